@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace rattlebone {
+
+// The per-call state that every subsystem reads: one instance for the
+// whole run.
+struct CallContext {
+    std::string callerName;
+    std::string bbsName;
+    bool local = false;
+    bool ansi = false;
+    bool sendLineFeed = false;
+    std::string comPort;
+    std::string connectSpeed;
+    std::string portSpeed;
+    std::string lineSettings;
+    std::string speedShown;
+    std::string minutesLeft;
+    std::string playsPerDay;
+    std::uint16_t modemControlPort = 0;
+    std::uint16_t modemStatusPort = 0;
+    float endTime = 0;  // seconds since the call's first midnight
+    const std::string programName = "Rattlebone";
+    const std::string programVersion = "1.5";
+    const std::string localErase = "\x1d \x1d";
+    const std::string remoteErase = "\b \b";
+};
+
+inline constexpr char kCarriageReturn = '\r';
+inline constexpr char kLineFeed = '\n';
+
+}  // namespace rattlebone

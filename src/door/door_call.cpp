@@ -1,0 +1,118 @@
+#include "door/door_call.h"
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+
+namespace rattlebone {
+namespace {
+
+std::string upperCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+}  // namespace
+
+DoorCall::DoorCall(RuntimeServices& runtime)
+    : runtime_(runtime),
+      traps_(runtime),
+      exit_(runtime, link_),
+      link_(runtime, call_, exit_),
+      statusBar_(runtime, call_, terminal_),
+      timeKeeper_(runtime, call_, terminal_, statusBar_, exit_),
+      terminal_(runtime, call_, traps_, statusBar_, link_, timeKeeper_),
+      editor_(runtime, call_, traps_, terminal_, link_, exit_),
+      closing_(terminal_, exit_, call_.programName),
+      errorTrap_(runtime, call_, terminal_, timeKeeper_, closing_, exit_),
+      sysopKeys_(runtime, call_, traps_, terminal_, editor_, statusBar_, link_, timeKeeper_,
+                 closing_) {}
+
+ExitStatus DoorCall::run() {
+    try {
+        runDoor();
+    } catch (const CallEnded& ended) {
+        return ended.status;
+    }
+    return ExitStatus::kOrderly;
+}
+
+void DoorCall::onSignal(int signal) {
+    // A hang-up signal means the caller's line is gone; the others are the
+    // BBS (or the sysop) ending the door: either way the call ends now with
+    // the ledger as it was.
+    if (signal == SIGHUP && !call_.local && link_.isOpen()) link_.carrierLost();
+    exit_.exitDoor(signal == SIGHUP ? ExitStatus::kCarrierLost : ExitStatus::kTerminated);
+}
+
+void DoorCall::runDoor() {
+    ConsoleModel& console = runtime_.console();
+    console.clearWindow();
+    std::string commandLine = runtime_.commandLine();
+    if (commandLine.empty()) {
+        console.printLine("NO CONFIGURATION FILE GIVEN");
+        runtime_.present();
+        throw CallEnded{ExitStatus::kEmptyCommandLine};
+    }
+    traps_.onSignal([this](int signal) { onSignal(signal); });
+    runtime_.random().seed(runtime_.clock().secondsOfDay());
+    console.setColour(13, 0);
+    errorTrap_.install();
+    try {
+        configuredSteps();
+    } catch (const DoorFailure& failure) {
+        errorTrap_.handle(failure);
+    }
+}
+
+void DoorCall::configuredSteps() {
+    const std::string commandLine = runtime_.commandLine();
+    if (upperCase(commandLine) == "LOCAL") {
+        call_.local = true;
+        call_.callerName = "Sysop";
+        call_.bbsName = "DOS";
+        call_.minutesLeft = "999";
+        call_.playsPerDay = "3";
+        call_.speedShown = "Local";
+        config_ = DoorConfig::forLocalCall();
+    } else {
+        config_ = readConfig(runtime_.files(), commandLine);
+        call_.bbsName = config_.bbsName;
+        call_.playsPerDay = config_.playsPerDay;
+        call_.portSpeed = config_.lockedSpeed;
+        // The drop file is read here; until a reader sets the call local,
+        // the serial link is opened from what it left.
+        if (!call_.local) {
+            call_.speedShown = call_.connectSpeed;
+            link_.openLink();
+        }
+    }
+    sysopKeys_.arm();
+    timeKeeper_.start();
+    askAnsi();
+    closing_.closeDoor();
+}
+
+void DoorCall::askAnsi() {
+    for (;;) {
+        terminal_.clearScreen();
+        terminal_.print("Do you want ANSI? (y/n): ", 10);
+        terminal_.print("", 15);
+        editor_.maxInputLength = 1;
+        editor_.readLine();
+        std::string answer = upperCase(editor_.inputLine);
+        if (answer == "Y") {
+            call_.ansi = true;
+            terminal_.enableAnsiCodes();
+            return;
+        }
+        if (answer == "N") {
+            call_.ansi = false;
+            terminal_.disableAnsiCodes();
+            return;
+        }
+    }
+}
+
+}  // namespace rattlebone

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "door/call_context.h"
+#include "door/closing_sequence.h"
+#include "door/door_config.h"
+#include "door/door_exit.h"
+#include "door/exit_status.h"
+#include "door/serial_link.h"
+#include "platform/key_traps.h"
+#include "platform/runtime_services.h"
+#include "supervision/error_trap.h"
+#include "supervision/sysop_keys.h"
+#include "supervision/time_keeper.h"
+#include "terminal/line_editor.h"
+#include "terminal/status_bar.h"
+#include "terminal/terminal.h"
+
+namespace rattlebone {
+
+// One call of the door: owns the call's whole state and runs the fixed
+// start-up sequence through the game to one of the ways a call ends.
+class DoorCall {
+  public:
+    explicit DoorCall(RuntimeServices& runtime);
+
+    // Runs the call to its end and returns the status for the BBS.
+    ExitStatus run();
+
+    void askAnsi();
+
+    CallContext& context() { return call_; }
+    Terminal& terminal() { return terminal_; }
+    LineEditor& editor() { return editor_; }
+    const DoorConfig& config() const { return config_; }
+
+  private:
+    void runDoor();
+    void configuredSteps();
+    void onSignal(int signal);
+
+    RuntimeServices& runtime_;
+    KeyTraps traps_;
+    CallContext call_;
+    DoorConfig config_;
+    DoorExit exit_;
+    SerialLink link_;
+    StatusBar statusBar_;
+    TimeKeeper timeKeeper_;
+    Terminal terminal_;
+    LineEditor editor_;
+    ClosingSequence closing_;
+    ErrorTrap errorTrap_;
+    SysopKeys sysopKeys_;
+};
+
+}  // namespace rattlebone

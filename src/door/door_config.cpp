@@ -1,0 +1,27 @@
+#include "door/door_config.h"
+
+namespace rattlebone {
+
+DoorConfig DoorConfig::forLocalCall() {
+    DoorConfig config;
+    config.bulletinFile = "RATLBONE.BBS";
+    config.scoreFile = "RATLBONE.SCR";
+    return config;
+}
+
+DoorConfig readConfig(FileService& files, const std::string& path) {
+    FileGuard file(files, files.openTextInput(path));
+    std::string lines[9];
+    for (auto& line : lines) line = files.readLine(file.handle());
+    DoorConfig config;
+    config.bbsName = lines[0];
+    config.dropFilePath = lines[3];
+    config.bbsType = lines[4];
+    config.bulletinFile = lines[5];
+    config.scoreFile = lines[6];
+    config.playsPerDay = lines[7];
+    config.lockedSpeed = lines[8];
+    return config;
+}
+
+}  // namespace rattlebone

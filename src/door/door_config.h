@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "platform/runtime_services.h"
+
+namespace rattlebone {
+
+// The nine-line configuration file.
+struct DoorConfig {
+    std::string bbsName;       // line 1
+    std::string dropFilePath;  // line 4
+    std::string bbsType;       // line 5
+    std::string bulletinFile;  // line 6
+    std::string scoreFile;     // line 7
+    std::string playsPerDay;   // line 8
+    std::string lockedSpeed;   // line 9: "NO" (any case) when the port speed is not locked
+
+    // The names a LOCAL call uses, where no file is read.
+    static DoorConfig forLocalCall();
+};
+
+// Reads the first nine lines of the configuration file; a file with fewer
+// lines raises "input past end of file".
+DoorConfig readConfig(FileService& files, const std::string& path);
+
+}  // namespace rattlebone

@@ -1,0 +1,52 @@
+#include "door/serial_link.h"
+
+#include "door/door_exit.h"
+
+namespace rattlebone {
+
+SerialLink::SerialLink(RuntimeServices& runtime, CallContext& call, DoorExit& exit)
+    : runtime_(runtime), call_(call), exit_(exit) {}
+
+std::string SerialLink::openString() const {
+    return call_.comPort + ":" + call_.portSpeed + call_.lineSettings;
+}
+
+void SerialLink::openLink() {
+    runtime_.serial().open(openString());
+}
+
+bool SerialLink::isOpen() const {
+    return runtime_.serial().isOpen();
+}
+
+void SerialLink::checkCarrier() {
+    if (call_.local) return;
+    // A port with no UART registers (an RBBS port other than COM1/COM2) has
+    // no carrier line to read; port 0 is never touched, so the caller is
+    // taken to be present.
+    if (call_.modemStatusPort == 0) return;
+    if (runtime_.ioPorts().in(call_.modemStatusPort) >= kCarrierDetect) return;
+    carrierLost();
+}
+
+void SerialLink::carrierLost() {
+    ConsoleModel& console = runtime_.console();
+    console.setWindow(1, 25);
+    console.clearWindow();
+    int column = (51 - static_cast<int>(call_.bbsName.size())) / 2;
+    for (int i = 0; i < 4; ++i) console.newLine();
+    console.setColour(12, 0);
+    console.tabTo(column);
+    console.printLine("Carrier Dropped - Returning to " + call_.bbsName);
+    runtime_.files().closeAll();
+    runtime_.serial().close();
+    exit_.exitDoor(ExitStatus::kCarrierLost);
+}
+
+void SerialLink::raiseDtr() {
+    if (call_.modemControlPort == 0) return;
+    std::uint8_t control = runtime_.ioPorts().in(call_.modemControlPort);
+    runtime_.ioPorts().out(call_.modemControlPort, control | kDtr);
+}
+
+}  // namespace rattlebone

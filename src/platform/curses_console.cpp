@@ -1,0 +1,226 @@
+#include "platform/curses_console.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <ncursesw/curses.h>
+
+#include <langinfo.h>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace rattlebone {
+namespace {
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey)
+// to the terminal's ANSI order.
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Scan codes of the letter keys on a PC keyboard, 'a' to 'z'.
+constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+std::optional<KeyEvent> altKey(unsigned ch) {
+    if (ch >= 'a' && ch <= 'z') return KeyEvent::extended(kLetterScan[ch - 'a'], ShiftState::kAlt);
+    if (ch >= 'A' && ch <= 'Z')
+        // A terminal sends the same bytes for Alt+Shift+letter and for
+        // Alt+letter with Caps Lock on; both are reported as Alt+Shift.
+        return KeyEvent::extended(kLetterScan[ch - 'A'], ShiftState::kAlt | ShiftState::kLeftShift |
+                                                             ShiftState::kRightShift);
+    if (ch >= '1' && ch <= '9')
+        return KeyEvent::extended(static_cast<std::uint8_t>(120 + ch - '1'), ShiftState::kAlt);
+    if (ch == '0') return KeyEvent::extended(129, ShiftState::kAlt);
+    return std::nullopt;
+}
+
+}  // namespace
+
+CursesConsole::~CursesConsole() {
+    stop();
+}
+
+bool CursesConsole::start() {
+    std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    // A lone ESC must be seen quickly (it ends the sysop's chat).
+    set_escdelay(25);
+    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    if (screen == nullptr) return false;
+    screen_ = screen;
+    set_term(screen);
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    if (has_colors()) {
+        start_color();
+        colours_ = true;
+        sixteenColours_ = COLORS >= 16 && COLOR_PAIRS >= 129;
+        for (int fg = 0; fg < 16; ++fg) {
+            for (int bg = 0; bg < 8; ++bg) {
+                short pair = pairFor(fg, bg);
+                if (pair <= 0) continue;
+                short cfg = kPcToCurses[fg & 7];
+                if (sixteenColours_ && fg >= 8) cfg = static_cast<short>(cfg + 8);
+                init_pair(pair, cfg, kPcToCurses[bg]);
+            }
+        }
+    }
+    running_ = true;
+    forceRepaint_ = true;
+    return true;
+}
+
+short CursesConsole::pairFor(int fg, int bg) {
+    if (!colours_) return 0;
+    int pair = sixteenColours_ ? 1 + fg * 8 + bg : 1 + (fg & 7) * 8 + bg;
+    if (pair >= COLOR_PAIRS) return 0;
+    return static_cast<short>(pair);
+}
+
+void CursesConsole::stop() {
+    if (!running_) return;
+    running_ = false;
+    if (!suspended_) {
+        curs_set(1);
+        endwin();
+    }
+    delscreen(static_cast<SCREEN*>(screen_));
+    screen_ = nullptr;
+}
+
+void CursesConsole::paint(const ConsoleModel& model) {
+    if (!running_ || suspended_) return;
+    while (bellsSounded_ < model.bells()) {
+        beep();
+        ++bellsSounded_;
+    }
+    if (!forceRepaint_ && model.version() == paintedVersion_) return;
+    if (forceRepaint_) clearok(curscr, TRUE);
+    int rows = std::min(LINES, ConsoleModel::kRows);
+    int columns = std::min(COLS, ConsoleModel::kColumns);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const Cell& cell = model.cell(r + 1, c + 1);
+            wchar_t glyph[2] = {static_cast<wchar_t>(Cp437::toUnicode(cell.ch)), L'\0'};
+            attr_t attrs = A_NORMAL;
+            if (!sixteenColours_ && cell.fg >= 8) attrs |= A_BOLD;
+            if (!colours_ && cell.bg != 0) attrs |= A_REVERSE;
+            cchar_t out;
+            setcchar(&out, glyph, attrs, pairFor(cell.fg, cell.bg), nullptr);
+            mvadd_wch(r, c, &out);
+        }
+    }
+    int row = model.cursorRow() - 1;
+    int column = model.cursorColumn() - 1;
+    if (row < rows && column < columns) {
+        move(row, column);
+        curs_set(model.cursorVisible() ? 1 : 0);
+    } else {
+        curs_set(0);
+    }
+    refresh();
+    paintedVersion_ = model.version();
+    forceRepaint_ = false;
+}
+
+std::optional<KeyEvent> CursesConsole::afterEscape() {
+    wint_t next = 0;
+    int rc = get_wch(&next);
+    if (rc == OK) {
+        if (auto alt = altKey(next)) return alt;
+        unget_wch(static_cast<wchar_t>(next));
+    } else if (rc == KEY_CODE_YES) {
+        ungetch(static_cast<int>(next));
+    }
+    return KeyEvent::character(27);
+}
+
+std::optional<KeyEvent> CursesConsole::decode(int rc, unsigned ch) {
+    if (rc == KEY_CODE_YES) {
+        if (ch >= static_cast<unsigned>(KEY_F(1)) && ch <= static_cast<unsigned>(KEY_F(10)))
+            return KeyEvent::extended(
+                static_cast<std::uint8_t>(ScanCode::kF1 + (ch - static_cast<unsigned>(KEY_F(1)))));
+        if (ch == static_cast<unsigned>(KEY_F(11))) return KeyEvent::extended(133);
+        if (ch == static_cast<unsigned>(KEY_F(12))) return KeyEvent::extended(134);
+        switch (ch) {
+            case KEY_UP:
+                return KeyEvent::extended(72);
+            case KEY_DOWN:
+                return KeyEvent::extended(80);
+            case KEY_LEFT:
+                return KeyEvent::extended(75);
+            case KEY_RIGHT:
+                return KeyEvent::extended(77);
+            case KEY_HOME:
+                return KeyEvent::extended(71);
+            case KEY_END:
+                return KeyEvent::extended(79);
+            case KEY_PPAGE:
+                return KeyEvent::extended(73);
+            case KEY_NPAGE:
+                return KeyEvent::extended(81);
+            case KEY_IC:
+                return KeyEvent::extended(82);
+            case KEY_DC:
+                return KeyEvent::extended(83);
+            case KEY_BACKSPACE:
+                return KeyEvent::character(8);
+            case KEY_ENTER:
+                return KeyEvent::character(13);
+            case KEY_RESIZE:
+                forceRepaint_ = true;
+                return std::nullopt;
+            default:
+                return std::nullopt;
+        }
+    }
+    if (ch == 27) return afterEscape();
+    if (ch == 127 || ch == 8) return KeyEvent::character(8);
+    if (ch == 10 || ch == 13) return KeyEvent::character(13);
+    if (ch < 0x80) return KeyEvent::character(static_cast<unsigned char>(ch));
+    if (!utf8_ && ch <= 0xFF) {
+        // Outside a UTF-8 locale a terminal may send Alt as the meta bit.
+        if (auto alt = altKey(ch & 0x7F)) return alt;
+    }
+    if (auto byte = Cp437::fromUnicode(static_cast<char32_t>(ch)))
+        return KeyEvent::character(*byte);
+    return std::nullopt;
+}
+
+std::optional<KeyEvent> CursesConsole::readKey() {
+    if (!running_ || suspended_) return std::nullopt;
+    for (;;) {
+        wint_t ch = 0;
+        int rc = get_wch(&ch);
+        if (rc == ERR) return std::nullopt;
+        if (auto key = decode(rc, static_cast<unsigned>(ch))) return key;
+    }
+}
+
+void CursesConsole::suspend() {
+    if (!running_ || suspended_) return;
+    def_prog_mode();
+    endwin();
+    suspended_ = true;
+}
+
+void CursesConsole::resume() {
+    if (!running_ || !suspended_) return;
+    reset_prog_mode();
+    suspended_ = false;
+    forceRepaint_ = true;
+    refresh();
+}
+
+}  // namespace rattlebone

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/console_model.h"
+#include "platform/key_event.h"
+
+namespace rattlebone {
+
+// Paints the console model on the sysop's real terminal and decodes the
+// sysop's keys, through ncursesw. The terminal is in raw mode while the
+// console runs and is given back as it was found when it stops (or while
+// the command shell runs).
+class CursesConsole {
+  public:
+    CursesConsole() = default;
+    ~CursesConsole();
+    CursesConsole(const CursesConsole&) = delete;
+    CursesConsole& operator=(const CursesConsole&) = delete;
+
+    // False when the terminal cannot be driven (no terminfo entry, say).
+    bool start();
+    void stop();
+    bool running() const { return running_; }
+
+    // Paints what changed since the last paint.
+    void paint(const ConsoleModel& model);
+    // The next decoded key, without waiting.
+    std::optional<KeyEvent> readKey();
+
+    // Hands the terminal back in its normal mode (for the command shell)
+    // and takes it again afterwards.
+    void suspend();
+    void resume();
+
+    int inputDescriptor() const { return 0; }
+
+  private:
+    std::optional<KeyEvent> decode(int rc, unsigned ch);
+    std::optional<KeyEvent> afterEscape();
+    short pairFor(int fg, int bg);
+
+    bool running_ = false;
+    bool suspended_ = false;
+    bool utf8_ = false;
+    bool sixteenColours_ = false;
+    bool colours_ = false;
+    bool forceRepaint_ = true;
+    std::uint64_t paintedVersion_ = 0;
+    unsigned bellsSounded_ = 0;
+    void* screen_ = nullptr;
+};
+
+}  // namespace rattlebone

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+
+namespace rattlebone {
+
+// Numeric failure codes raised by the run-time services, in the classic
+// BASIC run-time numbering that the door's failure log and messages use.
+namespace FailureCode {
+inline constexpr int kBadSpeed = 39;  // raised by the door: speed missing from a table
+inline constexpr int kBadFileNameOrNumber = 52;
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kDeviceIo = 57;
+inline constexpr int kDiskFull = 61;
+inline constexpr int kInputPastEnd = 62;
+inline constexpr int kBadFileName = 64;
+inline constexpr int kTooManyFiles = 67;
+inline constexpr int kDeviceUnavailable = 68;
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kPathFileAccess = 75;
+inline constexpr int kPathNotFound = 76;
+}  // namespace FailureCode
+
+// A failed service step. It unwinds to the error trap, which reports it and
+// ends the call; no failure is resumed.
+struct DoorFailure {
+    int code = 0;
+    std::uint32_t location = 0;  // source line of the call that raised it, 0 when none
+};
+
+[[noreturn]] void raiseFailure(int code,
+                               std::source_location where = std::source_location::current());
+
+// Maps an errno value from a file or device operation to a failure code.
+int failureCodeFromErrno(int err);
+
+}  // namespace rattlebone

@@ -1,0 +1,269 @@
+#include "platform/posix_file_service.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/door_failure.h"
+
+namespace rattlebone {
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+[[noreturn]] void raiseErrno(int err, Where where) {
+    raiseFailure(failureCodeFromErrno(err), where);
+}
+
+}  // namespace
+
+PosixFileService::PosixFileService(std::string baseDirectory) : base_(std::move(baseDirectory)) {}
+
+PosixFileService::~PosixFileService() {
+    closeAll();
+}
+
+std::string PosixFileService::resolve(const std::string& path) const {
+    if (base_.empty() || (!path.empty() && path[0] == '/')) return path;
+    return base_ + "/" + path;
+}
+
+int PosixFileService::add(OpenFile file, Where where) {
+    int handle = 1;
+    while (open_.count(handle) != 0) ++handle;
+    if (handle > 255) {
+        ::close(file.fd);
+        raiseFailure(FailureCode::kTooManyFiles, where);
+    }
+    open_.emplace(handle, std::move(file));
+    return handle;
+}
+
+PosixFileService::OpenFile& PosixFileService::file(int handle, Kind kind, Where where) {
+    auto it = open_.find(handle);
+    if (it == open_.end() || it->second.kind != kind)
+        raiseFailure(FailureCode::kBadFileNameOrNumber, where);
+    return it->second;
+}
+
+int PosixFileService::openTextInput(const std::string& path, Where where) {
+    if (path.empty() || path.find('\0') != std::string::npos)
+        raiseFailure(FailureCode::kBadFileName, where);
+    int fd = ::open(resolve(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) raiseErrno(errno, where);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        raiseFailure(FailureCode::kPathFileAccess, where);
+    }
+    OpenFile file;
+    file.fd = fd;
+    file.kind = Kind::kTextInput;
+    return add(std::move(file), where);
+}
+
+bool PosixFileService::fill(OpenFile& file, Where where) {
+    if (file.eof) return false;
+    if (file.position > 0) {
+        file.buffer.erase(0, file.position);
+        file.position = 0;
+    }
+    std::size_t old = file.buffer.size();
+    file.buffer.resize(old + kChunk);
+    ssize_t got;
+    do {
+        ++readCalls_;
+        got = ::read(file.fd, file.buffer.data() + old, kChunk);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        int err = errno;
+        file.buffer.resize(old);
+        raiseErrno(err == EISDIR ? EISDIR : err, where);
+    }
+    file.buffer.resize(old + static_cast<std::size_t>(got));
+    if (got == 0) file.eof = true;
+    return got > 0;
+}
+
+bool PosixFileService::atEnd(int handle) {
+    OpenFile& f = file(handle, Kind::kTextInput, Where::current());
+    while (f.position >= f.buffer.size()) {
+        if (!fill(f, Where::current())) return true;
+    }
+    return false;
+}
+
+std::string PosixFileService::readLine(int handle, Where where) {
+    OpenFile& f = file(handle, Kind::kTextInput, where);
+    if (f.position >= f.buffer.size() && !fill(f, where))
+        raiseFailure(FailureCode::kInputPastEnd, where);
+    std::string line;
+    for (;;) {
+        if (f.position >= f.buffer.size() && !fill(f, where)) return line;  // last line, no end
+        const char* start = f.buffer.data() + f.position;
+        std::size_t available = f.buffer.size() - f.position;
+        std::size_t length = 0;
+        while (length < available && start[length] != '\r' && start[length] != '\n') ++length;
+        line.append(start, length);
+        f.position += length;
+        if (length == available) continue;
+        char end = f.buffer[f.position++];
+        if (end == '\r') {
+            if (f.position >= f.buffer.size()) fill(f, where);
+            if (f.position < f.buffer.size() && f.buffer[f.position] == '\n') ++f.position;
+        }
+        return line;
+    }
+}
+
+int PosixFileService::openRecordFile(const std::string& path, int recordLength, Where where) {
+    if (path.empty() || path.find('\0') != std::string::npos || recordLength <= 0)
+        raiseFailure(FailureCode::kBadFileName, where);
+    int fd = ::open(resolve(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) raiseErrno(errno, where);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        raiseFailure(FailureCode::kPathFileAccess, where);
+    }
+    OpenFile file;
+    file.fd = fd;
+    file.kind = Kind::kRecord;
+    file.recordLength = recordLength;
+    return add(std::move(file), where);
+}
+
+std::uint64_t PosixFileService::length(int handle, Where where) {
+    OpenFile& f = file(handle, Kind::kRecord, where);
+    struct stat info {};
+    if (::fstat(f.fd, &info) != 0) raiseErrno(errno, where);
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool PosixFileService::readRecord(int handle, std::uint64_t n, std::span<unsigned char> record,
+                                  Where where) {
+    OpenFile& f = file(handle, Kind::kRecord, where);
+    if (n < 1 || record.size() != static_cast<std::size_t>(f.recordLength))
+        raiseFailure(FailureCode::kBadFileNameOrNumber, where);
+    off_t offset = static_cast<off_t>((n - 1) * static_cast<std::uint64_t>(f.recordLength));
+    std::size_t done = 0;
+    while (done < record.size()) {
+        ++readCalls_;
+        ssize_t got = ::pread(f.fd, record.data() + done, record.size() - done,
+                              offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) raiseErrno(errno, where);
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done > 0;
+}
+
+std::uint64_t PosixFileService::readRecords(int handle, std::uint64_t first, std::uint64_t count,
+                                            std::span<unsigned char> buffer, Where where) {
+    OpenFile& f = file(handle, Kind::kRecord, where);
+    auto recordLength = static_cast<std::uint64_t>(f.recordLength);
+    if (first < 1 || buffer.size() < count * recordLength)
+        raiseFailure(FailureCode::kBadFileNameOrNumber, where);
+    off_t offset = static_cast<off_t>((first - 1) * recordLength);
+    std::size_t wanted = static_cast<std::size_t>(count * recordLength);
+    std::size_t done = 0;
+    while (done < wanted) {
+        ++readCalls_;
+        ssize_t got =
+            ::pread(f.fd, buffer.data() + done, wanted - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) raiseErrno(errno, where);
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done / recordLength;
+}
+
+void PosixFileService::writeRecord(int handle, std::uint64_t n,
+                                   std::span<const unsigned char> record, Where where) {
+    OpenFile& f = file(handle, Kind::kRecord, where);
+    if (n < 1 || record.size() != static_cast<std::size_t>(f.recordLength))
+        raiseFailure(FailureCode::kBadFileNameOrNumber, where);
+    off_t offset = static_cast<off_t>((n - 1) * static_cast<std::uint64_t>(f.recordLength));
+    struct stat before {};
+    bool appending = ::fstat(f.fd, &before) == 0 && before.st_size <= offset;
+    ssize_t put;
+    do {
+        put = ::pwrite(f.fd, record.data(), record.size(), offset);
+    } while (put < 0 && errno == EINTR);
+    if (put < 0) raiseErrno(errno, where);
+    if (static_cast<std::size_t>(put) != record.size()) {
+        // A short write means the disk filled up part way: take a torn new
+        // record back off so the file holds only whole records.
+        if (appending) (void)!::ftruncate(f.fd, before.st_size);
+        raiseFailure(FailureCode::kDiskFull, where);
+    }
+    if (::fdatasync(f.fd) != 0) raiseErrno(errno, where);
+}
+
+void PosixFileService::lockExclusive(int handle, Where where) {
+    OpenFile& f = file(handle, Kind::kRecord, where);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    // Open-file-description locks belong to this open file alone, so one
+    // process's other descriptors on the same file cannot drop the lock.
+    int rc;
+    do {
+        rc = ::fcntl(f.fd, F_OFD_SETLKW, &lock);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0 && errno == EINVAL) {
+        do {
+            rc = ::fcntl(f.fd, F_SETLKW, &lock);
+        } while (rc != 0 && errno == EINTR);
+    }
+    if (rc != 0) raiseErrno(errno, where);
+}
+
+int PosixFileService::openAppend(const std::string& path, Where where) {
+    if (path.empty() || path.find('\0') != std::string::npos)
+        raiseFailure(FailureCode::kBadFileName, where);
+    int fd =
+        ::open(resolve(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) raiseErrno(errno, where);
+    OpenFile file;
+    file.fd = fd;
+    file.kind = Kind::kAppend;
+    return add(std::move(file), where);
+}
+
+void PosixFileService::write(int handle, std::string_view bytes, Where where) {
+    OpenFile& f = file(handle, Kind::kAppend, where);
+    while (!bytes.empty()) {
+        ssize_t put = ::write(f.fd, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) raiseErrno(errno, where);
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+}
+
+void PosixFileService::remove(const std::string& path, Where where) {
+    if (path.empty() || path.find('\0') != std::string::npos)
+        raiseFailure(FailureCode::kBadFileName, where);
+    if (::unlink(resolve(path).c_str()) != 0) raiseErrno(errno, where);
+}
+
+void PosixFileService::close(int handle) {
+    auto it = open_.find(handle);
+    if (it == open_.end()) return;
+    ::close(it->second.fd);
+    open_.erase(it);
+}
+
+void PosixFileService::closeAll() {
+    for (auto& [handle, f] : open_) ::close(f.fd);
+    open_.clear();
+}
+
+}  // namespace rattlebone

@@ -1,0 +1,194 @@
+#include "platform/posix_runtime.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/door_failure.h"
+
+namespace rattlebone {
+namespace {
+
+// Written by the signal handlers, read at poll points.
+volatile std::sig_atomic_t gPendingSignal = 0;
+int gSignalPipe[2] = {-1, -1};
+// The sysop terminal's modes as found, put back if the door crashes.
+termios gSavedModes{};
+volatile std::sig_atomic_t gHaveSavedModes = 0;
+
+void onTerminationSignal(int signal) {
+    int saved = errno;
+    if (gPendingSignal == 0 || signal == SIGHUP) gPendingSignal = signal;
+    if (gSignalPipe[1] >= 0) {
+        char byte = static_cast<char>(signal);
+        [[maybe_unused]] ssize_t rc = ::write(gSignalPipe[1], &byte, 1);
+    }
+    errno = saved;
+}
+
+void onCrash(int signal) {
+    if (gHaveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
+    static const char kShowCursor[] = "\x1b[?25h\x1b[0m\r\n";
+    [[maybe_unused]] ssize_t rc = ::write(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void installSignalHandlers() {
+    if (gSignalPipe[0] < 0 && ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        gSignalPipe[0] = gSignalPipe[1] = -1;
+    }
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    struct sigaction crash {};
+    crash.sa_handler = onCrash;
+    sigemptyset(&crash.sa_mask);
+    crash.sa_flags = SA_RESETHAND;
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        sigaction(signal, &crash, nullptr);
+    // A caller's line that goes away must show up as a failed write, never
+    // as a signal that kills the door.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void drainSignalPipe() {
+    char buffer[64];
+    while (gSignalPipe[0] >= 0 && ::read(gSignalPipe[0], buffer, sizeof buffer) > 0) {
+    }
+}
+
+}  // namespace
+
+PosixRuntime::PosixRuntime(std::string commandLine, bool headless)
+    : commandLine_(std::move(commandLine)), headless_(headless) {
+    installSignalHandlers();
+}
+
+PosixRuntime::~PosixRuntime() {
+    shutdown();
+}
+
+bool PosixRuntime::start(std::string& why) {
+    if (headless_) return true;
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+        why = "the local console needs a terminal on standard input and output";
+        return false;
+    }
+    if (::tcgetattr(STDIN_FILENO, &gSavedModes) == 0) gHaveSavedModes = 1;
+    if (!curses_.start()) {
+        why = "the terminal type is unknown (check TERM)";
+        return false;
+    }
+    return true;
+}
+
+void PosixRuntime::shutdown() {
+    if (curses_.running()) {
+        curses_.paint(model_);
+        curses_.stop();
+    }
+    if (gHaveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
+}
+
+void PosixRuntime::present() {
+    curses_.paint(model_);
+}
+
+std::optional<KeyEvent> PosixRuntime::nextLocalKey() {
+    if (headless_) return std::nullopt;
+    return curses_.readKey();
+}
+
+void PosixRuntime::wait(double maxSeconds, bool includeSerial) {
+    present();
+    pollfd fds[3];
+    nfds_t count = 0;
+    if (gSignalPipe[0] >= 0) fds[count++] = pollfd{gSignalPipe[0], POLLIN, 0};
+    if (curses_.running()) fds[count++] = pollfd{curses_.inputDescriptor(), POLLIN, 0};
+    if (includeSerial && serial_.descriptor() >= 0)
+        fds[count++] = pollfd{serial_.descriptor(), POLLIN, 0};
+    if (gPendingSignal != 0) return;
+    int timeout = maxSeconds <= 0 ? 0 : static_cast<int>(maxSeconds * 1000.0 + 0.5);
+    int rc = ::poll(fds, count, timeout);
+    if (rc > 0 && gSignalPipe[0] >= 0 && (fds[0].revents & POLLIN)) drainSignalPipe();
+}
+
+void PosixRuntime::waitForInput(double maxSeconds) {
+    wait(maxSeconds, true);
+}
+
+void PosixRuntime::pauseStep() {
+    wait(0.001, false);
+}
+
+int PosixRuntime::takeSignal() {
+    int signal = gPendingSignal;
+    gPendingSignal = 0;
+    return signal;
+}
+
+void PosixRuntime::runShell(Where where) {
+    const char* shell = std::getenv("SHELL");
+    std::string program = (shell != nullptr && *shell != '\0') ? shell : "/bin/sh";
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) raiseFailure(FailureCode::kDeviceUnavailable, where);
+    curses_.suspend();
+    // As system() does: keys such as Ctrl+C typed in the shell are the
+    // shell's, not a reason to end the call.
+    struct sigaction ignore {
+    }, savedInt{}, savedQuit{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &savedInt);
+    sigaction(SIGQUIT, &ignore, &savedQuit);
+    struct RestoreSignals {
+        struct sigaction& onInt;
+        struct sigaction& onQuit;
+        ~RestoreSignals() {
+            sigaction(SIGINT, &onInt, nullptr);
+            sigaction(SIGQUIT, &onQuit, nullptr);
+        }
+    } restoreSignals{savedInt, savedQuit};
+    pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        curses_.resume();
+        raiseFailure(FailureCode::kDeviceUnavailable, where);
+    }
+    if (child == 0) {
+        ::close(report[0]);
+        struct sigaction restore {};
+        restore.sa_handler = SIG_DFL;
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT})
+            sigaction(signal, &restore, nullptr);
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        int err = errno;
+        [[maybe_unused]] ssize_t rc = ::write(report[1], &err, sizeof err);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int execError = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &execError, sizeof execError);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    curses_.resume();
+    if (got == static_cast<ssize_t>(sizeof execError))
+        raiseFailure(failureCodeFromErrno(execError), where);
+}
+
+}  // namespace rattlebone

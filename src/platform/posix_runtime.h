@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+
+#include "platform/console_model.h"
+#include "platform/curses_console.h"
+#include "platform/posix_clock.h"
+#include "platform/posix_file_service.h"
+#include "platform/posix_serial_port.h"
+#include "platform/runtime_services.h"
+
+namespace rattlebone {
+
+// The run-time services on a real POSIX machine: the local screen painted
+// on the sysop's terminal (or kept headless), real files, the wall and
+// monotonic clocks, and termination signals turned into poll-point events.
+class PosixRuntime final : public RuntimeServices {
+  public:
+    // `headless`: no local terminal is driven; the model is kept, nothing is
+    // painted and there are no local keys.
+    PosixRuntime(std::string commandLine, bool headless);
+    ~PosixRuntime() override;
+
+    // Starts the local terminal; false (with a reason) when it cannot.
+    bool start(std::string& why);
+
+    ConsoleModel& console() override { return model_; }
+    void present() override;
+    std::optional<KeyEvent> nextLocalKey() override;
+    bool hasLocalConsole() const override { return !headless_; }
+    SerialPort& serial() override { return serial_; }
+    IoPorts& ioPorts() override { return ports_; }
+    FileService& files() override { return files_; }
+    Clock& clock() override { return clock_; }
+    RandomSource& random() override { return random_; }
+    void runShell(Where where = Where::current()) override;
+    std::string commandLine() override { return commandLine_; }
+    void waitForInput(double maxSeconds) override;
+    void pauseStep() override;
+    int takeSignal() override;
+
+    // Gives the sysop's terminal back as it was found.
+    void shutdown();
+
+  private:
+    void wait(double maxSeconds, bool includeSerial);
+
+    std::string commandLine_;
+    bool headless_;
+    ConsoleModel model_;
+    CursesConsole curses_;
+    PosixSerialPort serial_;
+    PosixIoPorts ports_;
+    PosixFileService files_;
+    PosixClock clock_;
+    PosixRandom random_;
+};
+
+}  // namespace rattlebone

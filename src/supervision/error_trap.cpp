@@ -1,0 +1,95 @@
+#include "supervision/error_trap.h"
+
+#include "door/closing_sequence.h"
+#include "door/door_exit.h"
+#include "platform/number_text.h"
+#include "supervision/time_keeper.h"
+#include "terminal/terminal.h"
+
+namespace rattlebone {
+
+ErrorTrap::ErrorTrap(RuntimeServices& runtime, CallContext& call, Terminal& terminal,
+                     TimeKeeper& timeKeeper, ClosingSequence& closing, DoorExit& exit)
+    : runtime_(runtime),
+      call_(call),
+      terminal_(terminal),
+      timeKeeper_(timeKeeper),
+      closing_(closing),
+      exit_(exit) {}
+
+std::string ErrorTrap::messageFor(int code) {
+    switch (code) {
+        case FailureCode::kBadFileNameOrNumber:
+            return "BAD FILE NAME OR NUMBER";
+        case FailureCode::kFileNotFound:
+            return "File not found";
+        case FailureCode::kBadFileName:
+            return "Bad file name specified";
+        case FailureCode::kPermissionDenied:
+            return "Permission denied";
+        default:
+            return "";
+    }
+}
+
+std::string ErrorTrap::failureLogLine(int code, std::uint32_t location) {
+    return call_.programName + " ERROR" + NumberText::itemOfSingle(static_cast<float>(code)) +
+           "at line" + NumberText::itemOfDouble(static_cast<double>(location)) + "on " +
+           runtime_.clock().dateText() + " at " + runtime_.clock().timeText();
+}
+
+void ErrorTrap::appendFailureLog(int code, std::uint32_t location) {
+    FileService& files = runtime_.files();
+    FileGuard log(files, files.openAppend(kLogFile));
+    files.write(log.handle(), failureLogLine(code, location) + "\r\n");
+}
+
+void ErrorTrap::handle(const DoorFailure& failure) {
+    if (handling_) exit_.exitDoor(ExitStatus::kFailure);
+    handling_ = true;
+    try {
+        if (!timeKeeper_.started()) reportEarly(failure);
+        report(failure);
+    } catch (const DoorFailure&) {
+        // A failure while reporting one (the line failing again, door.ERR
+        // not writable) ends the call without another report.
+        exit_.exitDoor(ExitStatus::kFailure);
+    }
+}
+
+void ErrorTrap::report(const DoorFailure& failure) {
+    std::string message = messageFor(failure.code);
+    if (!message.empty()) {
+        terminal_.pendingLine = message;
+        terminal_.printLine();
+    }
+    runtime_.console().printLine(terminal_.pendingLine);
+    terminal_.printLine();
+    appendFailureLog(failure.code, failure.location);
+    closing_.closeDoor(ExitStatus::kFailure);
+}
+
+void ErrorTrap::reportEarly(const DoorFailure& failure) {
+    // The caller's line is not open yet and the time limit has not started,
+    // so the report goes to the sysop's screen alone.
+    ConsoleModel& console = runtime_.console();
+    console.setColour(12, 0);
+    std::string message = messageFor(failure.code);
+    if (!message.empty()) console.printLine(message);
+    console.printLine("Error" + NumberText::ofSingle(static_cast<float>(failure.code)) +
+                      " IN LINE" + NumberText::ofDouble(static_cast<double>(failure.location)));
+    try {
+        appendFailureLog(failure.code, failure.location);
+    } catch (const DoorFailure&) {
+        console.printLine("door.ERR could not be written");
+    }
+    console.setColour(11, 0);
+    console.print("Closing ");
+    console.setColour(14, 0);
+    console.printLine(call_.programName);
+    console.setColour(10, 0);
+    console.printLine("Now Returning to BBS");
+    exit_.exitDoor(ExitStatus::kFailure);
+}
+
+}  // namespace rattlebone

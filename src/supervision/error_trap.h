@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "door/call_context.h"
+#include "platform/door_failure.h"
+#include "platform/runtime_services.h"
+
+namespace rattlebone {
+
+class Terminal;
+class TimeKeeper;
+class ClosingSequence;
+class DoorExit;
+
+// The door's one failure handler: tells both sides what went wrong, appends
+// a line to door.ERR and ends the call.
+class ErrorTrap {
+  public:
+    static constexpr const char* kLogFile = "door.ERR";
+
+    ErrorTrap(RuntimeServices& runtime, CallContext& call, Terminal& terminal,
+              TimeKeeper& timeKeeper, ClosingSequence& closing, DoorExit& exit);
+
+    void install() { installed_ = true; }
+    bool installed() const { return installed_; }
+
+    [[noreturn]] void handle(const DoorFailure& failure);
+    void appendFailureLog(int code, std::uint32_t location);
+
+    // The log line without its CR LF, for a failure at this moment.
+    std::string failureLogLine(int code, std::uint32_t location);
+    // The message shown for a code, or "" for a code without one.
+    static std::string messageFor(int code);
+
+  private:
+    [[noreturn]] void report(const DoorFailure& failure);
+    [[noreturn]] void reportEarly(const DoorFailure& failure);
+
+    RuntimeServices& runtime_;
+    CallContext& call_;
+    Terminal& terminal_;
+    TimeKeeper& timeKeeper_;
+    ClosingSequence& closing_;
+    DoorExit& exit_;
+    bool installed_ = false;
+    bool handling_ = false;
+};
+
+}  // namespace rattlebone

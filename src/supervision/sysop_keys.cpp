@@ -1,0 +1,188 @@
+#include "supervision/sysop_keys.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "door/closing_sequence.h"
+#include "door/serial_link.h"
+#include "supervision/time_keeper.h"
+#include "terminal/line_editor.h"
+#include "terminal/status_bar.h"
+#include "terminal/terminal.h"
+
+namespace rattlebone {
+namespace {
+
+constexpr std::uint8_t kAltShiftState = 8;
+constexpr std::uint8_t kAltShiftShiftState = 11;
+constexpr std::uint8_t kAltCapsShiftState = 72;
+constexpr char kEscape = 27;
+
+std::string upperCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::string trimRight(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+SysopKeys::SysopKeys(RuntimeServices& runtime, CallContext& call, KeyTraps& traps,
+                     Terminal& terminal, LineEditor& editor, StatusBar& statusBar, SerialLink& link,
+                     TimeKeeper& timeKeeper, ClosingSequence& closing)
+    : runtime_(runtime),
+      call_(call),
+      traps_(traps),
+      terminal_(terminal),
+      editor_(editor),
+      statusBar_(statusBar),
+      link_(link),
+      timeKeeper_(timeKeeper),
+      closing_(closing) {}
+
+void SysopKeys::arm() {
+    traps_.defineUserKey(15, kAltShiftState, ScanCode::kD);
+    traps_.defineUserKey(16, kAltShiftShiftState, ScanCode::kD);
+    traps_.defineUserKey(17, kAltCapsShiftState, ScanCode::kD);
+    for (int trap : {15, 16, 17, KeyTraps::kF7}) traps_.arm(trap);
+    if (call_.local) traps_.disarm(KeyTraps::kF7);
+    traps_.arm(KeyTraps::kF10);
+    for (int trap : {15, 16, 17}) traps_.bind(trap, [this] { dropToDos(); });
+    traps_.bind(KeyTraps::kF10, [this] { returnToBbs(); });
+    traps_.bind(KeyTraps::kF7, [this] { chat(); });
+}
+
+void SysopKeys::dropToDos() {
+    terminal_.pendingLine.clear();
+    terminal_.printLine();
+    terminal_.pendingLine.clear();
+    terminal_.printLine();
+    terminal_.print("Sysop has dropped to DOS.  Please wait a sec...", 14);
+    terminal_.printLine();
+    traps_.busyPause(kChatPause);
+
+    ConsoleModel& console = runtime_.console();
+    console.clearWindow();
+    int column = (54 - static_cast<int>(call_.programName.size())) / 2;
+    console.locate(1, column);
+    console.setColour(14, 1);
+    console.print(" Type");
+    console.setColour(15, 1);
+    console.print(" EXIT ");
+    console.setColour(14, 1);
+    console.printLine("to return to " + call_.programName + " ");
+    runtime_.present();
+
+    runtime_.runShell();
+
+    console.setColour(14, 0);
+    console.clearWindow();
+    statusBar_.drawStatusBar();
+    link_.checkCarrier();
+    terminal_.pendingLine.clear();
+    terminal_.printLine();
+    terminal_.print("Sysop has returned from DOS, You may now continue...", 14);
+    terminal_.printLine();
+    terminal_.pendingLine = " ";
+    terminal_.printLine();
+}
+
+void SysopKeys::returnToBbs() {
+    terminal_.clearScreen();
+    ConsoleModel& console = runtime_.console();
+    console.setColour(10, 0);
+    console.printLine("Kicking back " + trimRight(call_.callerName) + "...");
+    terminal_.pendingLine.clear();
+    terminal_.printLine();
+    terminal_.pendingLine.clear();
+    terminal_.printLine();
+    terminal_.print("A CRITICAL error has occured!!!!!", 12);
+    terminal_.printLine();
+    terminal_.print("Returning you to ", 11);
+    terminal_.print(call_.bbsName, 14);
+    terminal_.printLine();
+    closing_.closeDoor();
+}
+
+void SysopKeys::chat() {
+    savedRemaining_ = timeKeeper_.suspendClock();
+    savedPendingLine_ = terminal_.pendingLine;
+    terminal_.noNewline = false;
+    terminal_.pendingLine.clear();
+    terminal_.printLine();
+    terminal_.printLine();
+
+    ConsoleModel& console = runtime_.console();
+    console.setColour(15, 0);
+    console.print("Sysop, press ");
+    console.setColour(14, 0);
+    console.print("ESC ");
+    console.setColour(15, 0);
+    console.printLine("to exit.");
+
+    terminal_.print("Hello " + upperCase(call_.callerName), 11);
+    terminal_.printLine();
+    terminal_.printLine();
+    console.setColour(11, 0);
+    console.setCursorVisible(true);
+    link_.checkCarrier();
+
+    chatLoop();
+
+    timeKeeper_.resumeClock(savedRemaining_);
+    editor_.inputDeadline = runtime_.clock().secondsOfDay() + 240;
+    terminal_.pendingLine.clear();
+    terminal_.printLine();
+    editor_.inputLine.clear();
+    terminal_.print("I'll type at you again...", 10);
+    terminal_.printLine();
+    traps_.busyPause(kChatPause);
+    terminal_.printLine();
+    terminal_.pendingLine = savedPendingLine_;
+    terminal_.printLine();
+}
+
+void SysopKeys::echoChat(const std::string& key) {
+    runtime_.console().print(key);
+    std::string echo = key;
+    if (key[0] == kCarriageReturn) echo.push_back(kLineFeed);
+    terminal_.send(echo);
+}
+
+void SysopKeys::chatLoop() {
+    for (;;) {
+        traps_.poll();
+        if (terminal_.remote() && runtime_.serial().waiting() > 0) {
+            std::string c = runtime_.serial().readChar();
+            if (c.empty()) continue;
+            if (c[0] == '\b') {
+                runtime_.console().print(call_.localErase);
+                terminal_.send(call_.remoteErase);
+            } else if (c[0] == kEscape) {
+                return;
+            } else {
+                echoChat(c);
+            }
+            continue;
+        }
+        link_.checkCarrier();
+        std::string k = traps_.readKey();
+        if (k.empty()) {
+            runtime_.waitForInput(LineEditor::kMaxIdleWait);
+            continue;
+        }
+        if (k[0] == kEscape) return;
+        if (k[0] == '\b') {
+            runtime_.console().print(call_.localErase);
+            terminal_.send(call_.remoteErase);
+            continue;
+        }
+        echoChat(k);
+    }
+}
+
+}  // namespace rattlebone

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "door/call_context.h"
+#include "platform/runtime_services.h"
+
+namespace rattlebone {
+
+class Terminal;
+class StatusBar;
+class DoorExit;
+
+// Turns the caller's minutes into an end time and guards it after every
+// printed line: one warning in the last three minutes, the end of the call
+// when the time is used up.
+class TimeKeeper {
+  public:
+    TimeKeeper(RuntimeServices& runtime, CallContext& call, Terminal& terminal,
+               StatusBar& statusBar, DoorExit& exit);
+
+    void start();
+    void checkTimeLimit();
+    void checkWarning();
+    float suspendClock();
+    void resumeClock(float secondsLeft);
+
+    bool started() const { return started_; }
+    bool warningArmed() const { return warningArmed_; }
+
+  private:
+    RuntimeServices& runtime_;
+    CallContext& call_;
+    Terminal& terminal_;
+    StatusBar& statusBar_;
+    DoorExit& exit_;
+    bool warningArmed_ = false;
+    bool started_ = false;
+};
+
+}  // namespace rattlebone

@@ -1,0 +1,111 @@
+#include "terminal/line_editor.h"
+
+#include <algorithm>
+
+#include "door/door_exit.h"
+#include "door/serial_link.h"
+#include "terminal/terminal.h"
+
+namespace rattlebone {
+
+LineEditor::LineEditor(RuntimeServices& runtime, CallContext& call, KeyTraps& traps,
+                       Terminal& terminal, SerialLink& link, DoorExit& exit)
+    : runtime_(runtime),
+      call_(call),
+      traps_(traps),
+      terminal_(terminal),
+      link_(link),
+      exit_(exit) {}
+
+std::string LineEditor::nextKey() {
+    if (!typeAhead.empty()) {
+        std::string key(1, typeAhead.front());
+        typeAhead.erase(0, 1);
+        return key;
+    }
+    link_.checkCarrier();
+    std::string key = traps_.readKey();
+    if (key.empty() && terminal_.remote() && runtime_.serial().waiting() > 0)
+        key = runtime_.serial().readChar();
+    return key;
+}
+
+void LineEditor::readLine() {
+    terminal_.noNewline = true;
+    terminal_.printLine();
+    inputLine.clear();
+    inputDeadline = runtime_.clock().secondsOfDay() + static_cast<float>(kInactivitySeconds);
+
+    for (;;) {
+        traps_.poll();
+        float now = runtime_.clock().secondsOfDay();
+        if (!call_.local && now > inputDeadline) {
+            terminal_.statusMessage = "No input in 5 minutes! You will now be returned to the BBS.";
+            terminal_.printStatusMessage();
+            exit_.exitDoor(ExitStatus::kInactivity);
+        }
+        std::string key = nextKey();
+        if (key.empty()) {
+            // Nothing to do: sleep until a key or a byte arrives, the
+            // deadline comes, or the carrier is due for another look.
+            double wait = kLocalIdleWait;
+            if (!call_.local)
+                wait = std::min(kMaxIdleWait, std::max(0.0, double(inputDeadline - now) + 1));
+            runtime_.waitForInput(wait);
+            continue;
+        }
+        if (key == "\r") break;
+        if (key == "\b" || key == "\x07") {
+            if (inputLine.empty()) continue;
+            inputLine.pop_back();
+            runtime_.console().print(call_.localErase);
+            terminal_.send(call_.remoteErase);
+            continue;
+        }
+        if (key < " ") continue;
+        if (static_cast<int>(inputLine.size()) == maxInputLength) continue;
+        runtime_.console().print(key);
+        terminal_.send(key);
+        if (inputLine.size() >= kLineCap) continue;
+        inputLine += key;
+        terminal_.pendingLine = key;
+        terminal_.noNewline = true;
+        link_.checkCarrier();
+    }
+
+    terminal_.noNewline = false;
+    terminal_.pendingLine.clear();
+    terminal_.printLine();
+    maxInputLength = kLineCap;
+    splitTypeAhead();
+    terminal_.noNewline = false;
+    terminal_.pendingLine.clear();
+    terminal_.pendingPrefix.clear();
+}
+
+void LineEditor::splitTypeAhead() {
+    auto p = inputLine.find(';');
+    if (p == std::string::npos) return;
+    std::string rest = inputLine.substr(p + 1);
+    inputLine.resize(p);
+    std::replace(rest.begin(), rest.end(), ';', '\r');
+    // Only the new part is converted: the queue may already hold carriage
+    // returns from earlier splits, and no semicolon can be left in it.
+    typeAhead += rest;
+    typeAhead.push_back('\r');
+}
+
+void LineEditor::waitForEnter() {
+    terminal_.print("                       --> Press ", 14);
+    terminal_.print("[", 15);
+    terminal_.print("ENTER", 12);
+    terminal_.print("]", 15);
+    terminal_.print(" to continue <--", 14);
+    terminal_.printLine();
+    terminal_.noNewline = true;
+    terminal_.printLine();
+    maxInputLength = 0;
+    readLine();
+}
+
+}  // namespace rattlebone

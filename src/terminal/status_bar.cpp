@@ -1,0 +1,115 @@
+#include "terminal/status_bar.h"
+
+#include <cmath>
+
+#include "platform/number_text.h"
+#include "terminal/terminal.h"
+
+namespace rattlebone {
+namespace {
+
+constexpr int kBarRow = 24;
+constexpr int kLegendRow = 25;
+constexpr int kMinutesColumn = 76;
+constexpr int kSpeedColumn = 60;
+// Columns 76-80 hold the minutes and their trailing blank.
+constexpr std::size_t kMinutesWidth = 4;
+
+}  // namespace
+
+StatusBar::StatusBar(RuntimeServices& runtime, CallContext& call, Terminal& terminal)
+    : runtime_(runtime), call_(call), terminal_(terminal) {}
+
+std::string StatusBar::minutesLeftText() {
+    double left = std::floor((static_cast<double>(call_.endTime) -
+                              static_cast<double>(runtime_.clock().secondsOfDay())) /
+                             60.0);
+    std::string text = NumberText::ofSingle(static_cast<float>(left));
+    // The field has four columns before its trailing blank; a longer text
+    // would run past column 80 and scroll the screen, so it is capped.
+    if (text.size() > kMinutesWidth) text = left < 0 ? "-999" : "9999";
+    return text;
+}
+
+void StatusBar::printMinutes(const std::string& text) {
+    ConsoleModel& console = runtime_.console();
+    console.locate(kBarRow, kMinutesColumn);
+    console.setCursorVisible(false);
+    console.setColour(15, 1);
+    console.print(text);
+}
+
+void StatusBar::drawStatusBar() {
+    ConsoleModel& console = runtime_.console();
+    console.setWindow(1, 25);
+    console.clearWindow();
+    console.locate(kBarRow, 1);
+    console.setCursorVisible(false);
+    console.setColour(15, 1);
+    terminal_.pendingLine = std::string(79, ' ');
+    console.print(terminal_.pendingLine);
+
+    shownMinutesLeft_ = minutesLeftText();
+    drawn_ = true;
+    std::string title = call_.programName + " " + call_.programVersion;
+    int titleColumn = (79 - static_cast<int>(title.size())) / 2;
+
+    // The name, the title and the speed share row 24 up to column 75: a
+    // name too long for them is cut so the row never spills or scrolls.
+    std::string name = call_.callerName;
+    std::string speed = "(" + call_.speedShown + ")";
+    console.locate(kBarRow, 2);
+    console.print(name.substr(0, kSpeedColumn - 2));
+    if (console.cursorColumn() > titleColumn) titleColumn = console.cursorColumn() + 1;
+    if (titleColumn + static_cast<int>(title.size()) <= kSpeedColumn) {
+        console.locate(kBarRow, titleColumn);
+        console.print(title);
+    }
+    console.locate(kBarRow, kSpeedColumn);
+    console.print(speed.substr(0, kMinutesColumn - kSpeedColumn));
+    console.locate(kBarRow, kMinutesColumn);
+    console.print(shownMinutesLeft_ + " ");
+    console.newLine();
+
+    console.locate(kLegendRow, 1);
+    console.setColour(15, 1);
+    console.print(std::string(79, ' '));
+    console.locate(kLegendRow, 2);
+    console.print("[ALT-D]=Drop to DOS");
+    console.locate(kLegendRow, 24);
+    console.print("[F10]=Return to BBS    ");
+    console.locate(kLegendRow, 49);
+    console.print("[F7]=Chat   ");
+    console.locate(kLegendRow, 63);
+    console.print(std::string(18, ' '));
+    console.locate(kBarRow, 80);
+    console.print(" ");
+    console.setWindow(1, 23);
+
+    terminal_.pendingLine = std::string(79, ' ');
+    terminal_.printYellow();
+    terminal_.pendingLine.clear();
+    terminal_.printLine();
+    console.locate(1, 1);
+    console.setCursorVisible(true);
+}
+
+void StatusBar::refreshClock() {
+    // Before the first draw there is no bar (and no end time) to show.
+    if (!drawn_) return;
+    std::string text = minutesLeftText();
+    if (text == shownMinutesLeft_) return;
+    ConsoleModel& console = runtime_.console();
+    int row = console.cursorRow();
+    int column = console.cursorColumn();
+    console.setWindow(1, 24);
+    printMinutes("    ");
+    printMinutes(text);
+    console.setWindow(1, 23);
+    console.locate(row, column);
+    console.setCursorVisible(true);
+    shownMinutesLeft_ = text;
+    console.setColour(11, 0);
+}
+
+}  // namespace rattlebone

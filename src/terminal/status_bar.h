@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "door/call_context.h"
+#include "platform/runtime_services.h"
+
+namespace rattlebone {
+
+class Terminal;
+
+// The sysop's two-row status bar on local rows 24 and 25 (bright white on
+// blue), which the caller never sees, with its minutes-left clock.
+class StatusBar {
+  public:
+    StatusBar(RuntimeServices& runtime, CallContext& call, Terminal& terminal);
+
+    void drawStatusBar();
+    void refreshClock();
+
+    const std::string& shownMinutesLeft() const { return shownMinutesLeft_; }
+
+    // The minutes-left text for the current moment.
+    std::string minutesLeftText();
+
+  private:
+    void printMinutes(const std::string& text);
+
+    RuntimeServices& runtime_;
+    CallContext& call_;
+    Terminal& terminal_;
+    std::string shownMinutesLeft_;
+    bool drawn_ = false;
+};
+
+}  // namespace rattlebone

@@ -1,0 +1,151 @@
+#include "terminal/terminal.h"
+
+#include "door/serial_link.h"
+#include "platform/number_text.h"
+#include "supervision/time_keeper.h"
+#include "terminal/status_bar.h"
+
+namespace rattlebone {
+
+Terminal::Terminal(RuntimeServices& runtime, CallContext& call, KeyTraps& traps,
+                   StatusBar& statusBar, SerialLink& link, TimeKeeper& timeKeeper)
+    : runtime_(runtime),
+      call_(call),
+      traps_(traps),
+      statusBar_(statusBar),
+      link_(link),
+      timeKeeper_(timeKeeper) {}
+
+void Terminal::enableAnsiCodes() {
+    const std::string esc = "\x1b";
+    codes_ = AnsiCodes{esc + "[0m",     esc + "[1m",     esc + "[2J",
+                       esc + "[34;40m", esc + "[32;40m", esc + "[36;40m",
+                       esc + "[31;40m", esc + "[33;40m", esc + "[37;40m"};
+}
+
+void Terminal::disableAnsiCodes() {
+    codes_ = AnsiCodes{};
+}
+
+bool Terminal::remote() const {
+    return !call_.local && runtime_.serial().isOpen();
+}
+
+void Terminal::send(std::string_view bytes) {
+    if (bytes.empty() || !remote()) return;
+    runtime_.serial().write(bytes);
+}
+
+void Terminal::printColour(int colour, const std::string& sequence) {
+    traps_.poll();
+    currentColour = colour;
+    pendingPrefix = sequence;
+    emitColoured();
+}
+
+void Terminal::emitColoured() {
+    ConsoleModel& console = runtime_.console();
+    if (!brightOn) {
+        currentColour -= 8;
+        send(codes_.reset);
+    }
+    console.setColour(currentColour, 0);
+    send(pendingPrefix);
+    send(pendingLine);
+    console.print(pendingLine);
+    if (!brightOn) {
+        currentColour += 8;
+        brightOn = true;
+        send(codes_.bold);
+    }
+    pendingPrefix.clear();
+    pendingLine.clear();
+    link_.checkCarrier();
+}
+
+void Terminal::printLine() {
+    traps_.poll();
+    statusBar_.refreshClock();
+    ConsoleModel& console = runtime_.console();
+    if (noNewline) {
+        noNewline = false;
+        console.print(pendingLine);
+        if (!call_.local) {
+            send(pendingPrefix);
+            pendingPrefix.clear();
+            send(pendingLine);
+            link_.checkCarrier();
+        }
+    } else {
+        console.printLine(pendingLine);
+        if (!call_.local) {
+            send(pendingPrefix);
+            pendingPrefix.clear();
+            std::string line = pendingLine;
+            line.push_back(kCarriageReturn);
+            if (call_.sendLineFeed) line.push_back(kLineFeed);
+            send(line);
+            link_.checkCarrier();
+        }
+    }
+    timeKeeper_.checkTimeLimit();
+    timeKeeper_.checkWarning();
+    pendingLine.clear();
+    noNewline = false;
+}
+
+void Terminal::clearScreen() {
+    traps_.poll();
+    runtime_.console().clearWindow();
+    pendingPrefix = codes_.clearScreen;
+    emitColoured();
+    statusBar_.drawStatusBar();
+}
+
+void Terminal::moveCursor() {
+    traps_.poll();
+    if (!call_.ansi) return;
+    int row = static_cast<int>(NumberText::valueOf(cursorRow));
+    int column = static_cast<int>(NumberText::valueOf(cursorColumn));
+    runtime_.console().locate(row, column);
+    pendingPrefix = "\x1b[" + cursorRow + ";" + cursorColumn + "H";
+    if (!call_.local) send(pendingPrefix);
+}
+
+void Terminal::printStatusMessage() {
+    traps_.poll();
+    runtime_.console().printLine(statusMessage);
+    if (!call_.local) send(statusMessage + "\r");
+}
+
+void Terminal::print(std::string_view text, int colour) {
+    pendingLine = text;
+    switch (colour) {
+        case 9:
+            printBlue();
+            break;
+        case 10:
+            printGreen();
+            break;
+        case 11:
+            printCyan();
+            break;
+        case 12:
+            printRed();
+            break;
+        case 14:
+            printYellow();
+            break;
+        default:
+            printWhite();
+            break;
+    }
+}
+
+void Terminal::at(int row, int column) {
+    cursorRow = std::to_string(row);
+    cursorColumn = std::to_string(column);
+    moveCursor();
+}
+
+}  // namespace rattlebone

@@ -1,0 +1,178 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/console_model.h"
+#include "platform/posix_file_service.h"
+#include "platform/runtime_services.h"
+
+namespace rattlebone::testing {
+
+// A caller's line for tests: bytes the script delivers, bytes the door sent.
+class ScriptedSerial final : public SerialPort {
+  public:
+    void open(const std::string& openString, Where where = Where::current()) override;
+    bool isOpen() const override { return open_; }
+    void close() override { open_ = false; }
+    int waiting() override;
+    std::string readChar(Where where = Where::current()) override;
+    void write(std::string_view bytes, Where where = Where::current()) override;
+
+    std::string sent;                      // everything the door wrote
+    std::string received;                  // delivered and not yet read
+    std::vector<std::string> openStrings;  // every open attempted
+    int failOpenWith = 0;                  // raise this code at open (0: open fine)
+    int failWriteWith = 0;                 // raise this code at every write
+    std::function<void()> onWrite;
+    std::function<void()> onRead;
+
+  private:
+    bool open_ = false;
+};
+
+// Simulated UART registers.
+class ScriptedIoPorts final : public IoPorts {
+  public:
+    std::uint8_t in(std::uint16_t port) override;
+    void out(std::uint16_t port, std::uint8_t value) override;
+
+    std::map<std::uint16_t, std::uint8_t> registers;
+    std::vector<std::uint16_t> reads;
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> writes;
+};
+
+// A clock the test sets: the monotonic time moves only when the door polls
+// or pauses, and the wall clock can be stepped apart from it.
+class ScriptedClock final : public Clock {
+  public:
+    std::string timeText() override;
+    std::string dateText() override;
+    float secondsOfDay() override;
+
+    // Wall clock at the start: day count from a civil date and a time.
+    void setStart(int month, int day, int year, int hour, int minute, int second);
+    double elapsed = 0;     // monotonic seconds since the start
+    double wallOffset = 0;  // a wall-clock step (seconds), not seen by secondsOfDay
+
+  private:
+    void wallParts(int& month, int& day, int& year, int& hour, int& minute, int& second) const;
+    std::int64_t startDays_ = 0;  // days since 1970-01-01
+    double startSeconds_ = 10 * 3600.0;
+};
+
+class ScriptedRandom final : public RandomSource {
+  public:
+    void seed(float seed) override { seeds.push_back(seed); }
+    float next() override;
+
+    std::deque<float> values;  // given first, in order
+    std::vector<float> seeds;
+
+  private:
+    std::uint32_t state_ = 12345;
+};
+
+// The whole machine for an in-process call.
+class ScriptedRuntime final : public RuntimeServices {
+  public:
+    explicit ScriptedRuntime(std::string commandLine = "LOCAL");
+    ~ScriptedRuntime() override;
+
+    ConsoleModel& console() override { return model_; }
+    void present() override { ++presents; }
+    std::optional<KeyEvent> nextLocalKey() override;
+    bool hasLocalConsole() const override { return localConsole; }
+    SerialPort& serial() override { return serial_; }
+    IoPorts& ioPorts() override { return ports_; }
+    FileService& files() override { return *files_; }
+    Clock& clock() override { return clock_; }
+    RandomSource& random() override { return random_; }
+    void runShell(Where where = Where::current()) override;
+    std::string commandLine() override { return commandLine_; }
+    void waitForInput(double maxSeconds) override;
+    void pauseStep() override;
+    int takeSignal() override;
+
+    // --- Script ---
+    // Local keys (typed text, one key per byte) and extended keys, now or
+    // at a moment of the monotonic clock.
+    void typeLocal(const std::string& text, double at = 0);
+    void pressLocal(const KeyEvent& key, double at = 0);
+    void pressF(int n, double at = 0);
+    void pressAltD(std::uint8_t shiftState = 8, double at = 0);
+    // Bytes from the caller.
+    void callerSends(const std::string& bytes, double at = 0);
+    void signalAt(int signal, double at);
+    void at(double when, std::function<void()> action);
+    // Runs the action once, at the first poll after the caller has been sent
+    // a text containing `text` (or the local screen shows it).
+    void whenSent(const std::string& text, std::function<void()> action);
+    void whenScreenShows(const std::string& text, std::function<void()> action);
+
+    // Carrier present (modem status bit 7) on both COM ports.
+    void setCarrier(bool present);
+
+    // --- Inspection ---
+    ScriptedSerial& line() { return serial_; }
+    ScriptedIoPorts& ports() { return ports_; }
+    ScriptedClock& scriptedClock() { return clock_; }
+    ScriptedRandom& scriptedRandom() { return random_; }
+    PosixFileService& fileService() { return *files_; }
+    const std::string& directory() const { return directory_; }
+    std::string path(const std::string& name) const { return directory_ + "/" + name; }
+    // The local screen's row as UTF-8 text without trailing blanks.
+    std::string screenRow(int row) const;
+    std::string screenText() const;
+    bool screenContains(const std::string& utf8) const;
+
+    double pollStep = 0.01;  // seconds a wait advances at the least
+    double pauseStepSeconds = 0.001;
+    double limitSeconds = 6 * 3600;  // a script that runs longer is a test failure
+    bool localConsole = true;
+    int shellRuns = 0;
+    std::function<void()> onShell;
+    int presents = 0;
+    int waits = 0;
+    int pauseSteps = 0;
+
+  private:
+    struct Event {
+        double at;
+        std::uint64_t order;
+        std::function<void()> action;
+    };
+    struct Trigger {
+        std::string text;
+        bool onScreen;
+        std::function<void()> action;
+    };
+    void schedule(double at, std::function<void()> action);
+    void deliverDue();
+    void checkTriggers();
+    void advance(double seconds);
+    bool inputAvailable() const;
+
+    std::string commandLine_;
+    std::string directory_;
+    ConsoleModel model_;
+    ScriptedSerial serial_;
+    ScriptedIoPorts ports_;
+    std::unique_ptr<PosixFileService> files_;
+    ScriptedClock clock_;
+    ScriptedRandom random_;
+    std::deque<KeyEvent> localKeys_;
+    std::vector<Event> events_;
+    std::vector<Trigger> triggers_;
+    std::uint64_t order_ = 0;
+    int pendingSignal_ = 0;
+    bool inTriggers_ = false;
+};
+
+}  // namespace rattlebone::testing
