@@ -4,7 +4,7 @@
 
 namespace rattlebone {
 
-void raiseFailure(int code, std::source_location where) {
+void raiseFailure(int code, Where where) {
     throw DoorFailure{code, static_cast<std::uint32_t>(where.line())};
 }
 

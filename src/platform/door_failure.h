@@ -1,9 +1,32 @@
 #pragma once
 
 #include <cstdint>
+#include <version>
+#ifdef __cpp_lib_source_location
 #include <source_location>
+#endif
 
 namespace rattlebone {
+
+// Where a failure was raised: the source line of the call into a service.
+// std::source_location where the standard library has it; otherwise the
+// compiler's own line builtin, which is evaluated at the call site the same
+// way when used as a default argument.
+#ifdef __cpp_lib_source_location
+using Where = std::source_location;
+#else
+struct Where {
+    static constexpr Where current(std::uint_least32_t line = __builtin_LINE()) {
+        Where where;
+        where.line_ = line;
+        return where;
+    }
+    constexpr std::uint_least32_t line() const { return line_; }
+
+private:
+    std::uint_least32_t line_ = 0;
+};
+#endif
 
 // Numeric failure codes raised by the run-time services, in the classic
 // BASIC run-time numbering that the door's failure log and messages use.
@@ -29,8 +52,7 @@ struct DoorFailure {
     std::uint32_t location = 0;  // source line of the call that raised it, 0 when none
 };
 
-[[noreturn]] void raiseFailure(int code,
-                               std::source_location where = std::source_location::current());
+[[noreturn]] void raiseFailure(int code, Where where = Where::current());
 
 // Maps an errno value from a file or device operation to a failure code.
 int failureCodeFromErrno(int err);

@@ -2,17 +2,15 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/console_model.h"
+#include "platform/door_failure.h"
 #include "platform/key_event.h"
 
 namespace rattlebone {
-
-using Where = std::source_location;
 
 // The serial port used as a file: the caller's line.
 class SerialPort {
