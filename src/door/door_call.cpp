@@ -4,6 +4,8 @@
 #include <cctype>
 #include <csignal>
 
+#include "door/drop_file_reader.h"
+
 namespace rattlebone {
 namespace {
 
@@ -81,8 +83,9 @@ void DoorCall::configuredSteps() {
         call_.bbsName = config_.bbsName;
         call_.playsPerDay = config_.playsPerDay;
         call_.portSpeed = config_.lockedSpeed;
-        // The drop file is read here; until a reader sets the call local,
-        // the serial link is opened from what it left.
+        // A reader that finds the call local skips the caller's line;
+        // otherwise the line is opened from what the drop file left.
+        DropFileReader(runtime_.files(), terminal_).readDropFile(config_, call_);
         if (!call_.local) {
             call_.speedShown = call_.connectSpeed;
             link_.openLink();

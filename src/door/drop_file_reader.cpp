@@ -1,0 +1,261 @@
+#include "door/drop_file_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+
+#include "platform/door_failure.h"
+#include "platform/number_text.h"
+#include "terminal/terminal.h"
+
+namespace rattlebone {
+namespace {
+
+constexpr const char* kSevenBitSettings = ",E,7,1,CS,DS,CD";
+constexpr const char* kEightBitSettings = ",N,8,1,CS,DS,CD";
+constexpr const char* kHandshakeOptions = ",CS,DS,CD";
+
+struct UartRegisters {
+    std::uint16_t modemControl;
+    std::uint16_t modemStatus;
+};
+constexpr UartRegisters kCom1Registers{0x3FC, 0x3FE};
+constexpr UartRegisters kCom2Registers{0x2FC, 0x2FE};
+
+std::string upperCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+bool isPadding(char c) {
+    return c == ' ' || c == '\t' || c == '\0';
+}
+
+// A field's value without the blanks or NUL bytes that some BBS software
+// pads its lines and record fields with.
+std::string field(const std::string& text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && isPadding(text[first])) ++first;
+    while (last > first && isPadding(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
+void setRegisters(CallContext& call, const UartRegisters& registers) {
+    call.modemControlPort = registers.modemControl;
+    call.modemStatusPort = registers.modemStatus;
+}
+
+void setLocal(CallContext& call) {
+    call.local = true;
+    call.speedShown = "Local";
+}
+
+// The port runs at the locked speed of configuration line 9 unless that
+// reads "NO", when it follows the caller's speed.
+void applyPortSpeedRule(const DoorConfig& config, CallContext& call) {
+    if (upperCase(config.lockedSpeed) == "NO") call.portSpeed = call.connectSpeed;
+}
+
+// A data-bits line starting with 7 means seven bits, even parity.
+std::string dataBitsSettings(const std::string& line) {
+    std::string bits = field(line);
+    return !bits.empty() && bits.front() == '7' ? kSevenBitSettings : kEightBitSettings;
+}
+
+// The WILDCAT speed code of line 2.
+std::string wildcatSpeed(const std::string& line) {
+    double code = NumberText::valueOf(field(line));
+    if (code == 0) return "2400";
+    if (code == 1) return "300";
+    if (code == 2) return "1200";
+    if (code == 3) return "9600";
+    if (code == 4) return "19200";
+    if (code == 6) return "38400";
+    raiseFailure(FailureCode::kBadSpeed);
+}
+
+// The PCBOARD speed field: any positive whole number, padding removed.
+std::string pcBoardSpeed(const unsigned char* bytes, std::size_t width) {
+    std::string digits = field(std::string(reinterpret_cast<const char*>(bytes), width));
+    bool whole = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+    if (!whole) raiseFailure(FailureCode::kBadSpeed);
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.empty()) raiseFailure(FailureCode::kBadSpeed);
+    return digits;
+}
+
+// The leading number of an RBBS speed line such as "38400 BAUD,N,8,1".
+std::string leadingNumber(const std::string& line) {
+    std::size_t end = 0;
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])) != 0) ++end;
+    return line.substr(0, end);
+}
+
+}  // namespace
+
+std::optional<DropFileKind> dropFileKindOf(const std::string& bbsType) {
+    const std::string kind = upperCase(bbsType);
+    if (kind == "WILDCAT") return DropFileKind::kWildcat;
+    if (kind == "DOOR.SYS") return DropFileKind::kDoorSys;
+    if (kind == "PCBOARD") return DropFileKind::kPcBoard;
+    if (kind == "RBBS") return DropFileKind::kRbbs;
+    return std::nullopt;
+}
+
+void DropFileReader::readDropFile(const DoorConfig& config, CallContext& call) {
+    std::optional<DropFileKind> kind = dropFileKindOf(config.bbsType);
+    if (!kind) return;
+    switch (*kind) {
+        case DropFileKind::kWildcat:
+            readWildcat(config, call);
+            break;
+        case DropFileKind::kDoorSys:
+            readDoorSys(config, call);
+            break;
+        case DropFileKind::kPcBoard:
+            readPcBoard(config, call);
+            break;
+        case DropFileKind::kRbbs:
+            readRbbs(config, call);
+            break;
+    }
+}
+
+void DropFileReader::setAnsi(CallContext& call, bool on) {
+    call.ansi = on;
+    if (on)
+        terminal_.enableAnsiCodes();
+    else
+        terminal_.disableAnsiCodes();
+}
+
+DropFileReader::DropLines DropFileReader::readLines(const std::string& path) {
+    FileGuard file(files_, files_.openTextInput(path));
+    DropLines lines;
+    // Files longer than the slots are common (a 52-line DOOR.SYS); the rest
+    // is left unread.
+    for (std::size_t n = 1; n <= kDropLineSlots && !files_.atEnd(file.handle()); ++n)
+        lines.slot(n) = files_.readLine(file.handle());
+    return lines;
+}
+
+void DropFileReader::readWildcat(const DoorConfig& config, CallContext& call) {
+    const DropLines lines = readLines(config.dropFilePath);
+    call.callerName = lines.line(1);
+    call.minutesLeft = field(lines.line(5));
+    if (field(lines.line(28)) == "LOCAL") {
+        setLocal(call);
+        return;
+    }
+    call.comPort = field(lines.line(29));
+    setRegisters(call, call.comPort == "COM1" ? kCom1Registers : kCom2Registers);
+    call.connectSpeed = wildcatSpeed(lines.line(2));
+    applyPortSpeedRule(config, call);
+    const std::string graphics = field(lines.line(6));
+    if (graphics == "COLOR") setAnsi(call, true);
+    if (graphics == "MONO") setAnsi(call, false);
+    call.sendLineFeed = true;
+    call.lineSettings = dataBitsSettings(lines.line(27));
+}
+
+void DropFileReader::readDoorSys(const DoorConfig& config, CallContext& call) {
+    const DropLines lines = readLines(config.dropFilePath);
+    call.callerName = lines.line(10);
+    call.minutesLeft = field(lines.line(19));
+    const std::string port = field(lines.line(1));
+    if (port == "COM0:") {
+        setLocal(call);
+        return;
+    }
+    call.comPort = port.substr(0, 4);
+    setRegisters(call, call.comPort == "COM1" ? kCom1Registers : kCom2Registers);
+    call.connectSpeed = field(lines.line(2));
+    applyPortSpeedRule(config, call);
+    const std::string graphics = field(lines.line(20));
+    if (graphics == "GR") setAnsi(call, true);
+    if (graphics == "NG") setAnsi(call, false);
+    call.sendLineFeed = true;
+    call.lineSettings = dataBitsSettings(lines.line(3));
+}
+
+void DropFileReader::readPcBoard(const DoorConfig& config, CallContext& call) {
+    // A missing file is created empty by the open and leaves the record all
+    // zero bytes; only record 1 is read, whatever the file's length.
+    std::array<unsigned char, kPcBoardRecordLength> record{};
+    {
+        FileGuard file(files_, files_.openRecordFile(config.dropFilePath, kPcBoardRecordLength));
+        files_.readRecord(file.handle(), 1, record);
+    }
+    call.callerName.assign(reinterpret_cast<const char*>(record.data() + 84), 25);
+    switch (record[11]) {
+        case '7':
+            call.lineSettings = kSevenBitSettings;
+            setAnsi(call, false);
+            break;
+        case 'N':
+            call.lineSettings = kEightBitSettings;
+            setAnsi(call, false);
+            break;
+        case 'Y':
+            call.lineSettings = kEightBitSettings;
+            setAnsi(call, true);
+            break;
+        default:
+            break;
+    }
+    call.sendLineFeed = true;
+    const auto minutes = static_cast<std::int16_t>(record[109] | (record[110] << 8));
+    call.minutesLeft = NumberText::ofSingle(static_cast<float>(minutes));
+    const unsigned char port = record[125];
+    if (port == '0') {
+        setLocal(call);
+        return;
+    }
+    setRegisters(call, port == '1' ? kCom1Registers : kCom2Registers);
+    call.comPort = std::string("COM") + static_cast<char>(port);
+    call.connectSpeed = pcBoardSpeed(record.data() + 13, 5);
+    applyPortSpeedRule(config, call);
+}
+
+void DropFileReader::readRbbs(const DoorConfig& config, CallContext& call) {
+    std::string speedLine;
+    {
+        FileGuard file(files_, files_.openTextInput(config.dropFilePath));
+        const int h = file.handle();
+        call.bbsName = files_.readLine(h);
+        files_.readLine(h);  // sysop's first name
+        files_.readLine(h);  // sysop's last name
+        call.comPort = field(files_.readLine(h));
+        speedLine = field(files_.readLine(h));
+        files_.readLine(h);  // networked flag
+        const std::string firstName = files_.readLine(h);
+        call.callerName = firstName + " " + files_.readLine(h);
+        files_.readLine(h);  // caller's city
+        setAnsi(call, field(files_.readLine(h)) == "1");
+        files_.readLine(h);  // caller's security level
+        call.minutesLeft = field(files_.readLine(h));
+    }
+    if (!call.comPort.empty() && call.comPort.back() == '0') {
+        setLocal(call);
+        return;
+    }
+    call.sendLineFeed = true;
+    call.connectSpeed = leadingNumber(speedLine);
+    // A locked speed is both shown and opened; otherwise the port follows
+    // the caller's speed.
+    if (upperCase(config.lockedSpeed) != "NO")
+        call.connectSpeed = config.lockedSpeed;
+    else
+        call.portSpeed = call.connectSpeed;
+    const std::size_t comma = speedLine.find(',');
+    call.lineSettings = comma == std::string::npos ? std::string(kEightBitSettings)
+                                                   : speedLine.substr(comma) + kHandshakeOptions;
+    if (call.comPort == "COM1") setRegisters(call, kCom1Registers);
+    if (call.comPort == "COM2") setRegisters(call, kCom2Registers);
+}
+
+}  // namespace rattlebone

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "door/call_context.h"
+#include "door/door_config.h"
+#include "door/drop_file_kind.h"
+#include "platform/runtime_services.h"
+
+namespace rattlebone {
+
+class Terminal;
+
+// Reads the drop file the BBS left for this call and fills the call's
+// context from it: who the caller is, the minutes left, whether the call is
+// local and, for a remote call, the port, speeds, line settings, UART
+// register numbers and the line-feed flag. A graphics setting in the file
+// switches the caller's ANSI mode.
+class DropFileReader {
+  public:
+    // WILDCAT and DOOR.SYS lines kept; no reader uses a line after the 29th,
+    // and the lines after these are not read at all.
+    static constexpr std::size_t kDropLineSlots = 35;
+    static constexpr int kPcBoardRecordLength = 128;
+
+    // The text lines of a WILDCAT or DOOR.SYS file: slot n holds line n
+    // (from 1), the empty text where the file has no such line.
+    class DropLines {
+      public:
+        const std::string& line(std::size_t n) const { return slots_.at(n - 1); }
+        std::string& slot(std::size_t n) { return slots_.at(n - 1); }
+
+      private:
+        std::array<std::string, kDropLineSlots> slots_{};
+    };
+
+    DropFileReader(FileService& files, Terminal& terminal) : files_(files), terminal_(terminal) {}
+
+    // Runs the reader of the kind named by `bbsType`; with no matching kind
+    // nothing is read and the context keeps every value.
+    void readDropFile(const DoorConfig& config, CallContext& call);
+
+    void readWildcat(const DoorConfig& config, CallContext& call);
+    void readDoorSys(const DoorConfig& config, CallContext& call);
+    void readPcBoard(const DoorConfig& config, CallContext& call);
+    void readRbbs(const DoorConfig& config, CallContext& call);
+
+  private:
+    DropLines readLines(const std::string& path);
+    void setAnsi(CallContext& call, bool on);
+
+    FileService& files_;
+    Terminal& terminal_;
+};
+
+}  // namespace rattlebone

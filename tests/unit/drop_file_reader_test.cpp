@@ -1,0 +1,432 @@
+#include "door/drop_file_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/door_call.h"
+#include "platform/door_failure.h"
+#include "support/scripted_runtime.h"
+#include "unit/drop_file_fixtures.h"
+
+namespace rattlebone::testing {
+namespace {
+
+using namespace dropfiles;
+
+constexpr std::uint16_t kCom1Control = 0x3FC, kCom1Status = 0x3FE;
+constexpr std::uint16_t kCom2Control = 0x2FC, kCom2Status = 0x2FE;
+const std::string kEight = ",N,8,1,CS,DS,CD";
+const std::string kSeven = ",E,7,1,CS,DS,CD";
+
+enum class Ansi { kOn, kOff, kUnchanged };
+
+// The CallContext fields a reader writes.
+struct Fields {
+    bool local = false;
+    std::string callerName, minutesLeft, comPort, connectSpeed, portSpeed, lineSettings, speedShown;
+    std::uint16_t control = 0, status = 0;
+    bool lineFeed = false;
+    Ansi ansi = Ansi::kUnchanged;
+    std::string bbsName = "CONFIG BBS";
+};
+
+struct Case {
+    const char* name;
+    std::string bbsType;
+    std::string file;  // the drop file's bytes
+    std::string lockedSpeed;
+    Fields expected;
+};
+
+// One call's context and terminal, set up as the start-up sequence leaves
+// them before the drop file is read.
+class DropFileRig {
+  public:
+    DropFileRig() : call_(rt) {}
+
+    CallContext& context() { return call_.context(); }
+
+    void read(const std::string& bbsType, const std::string& lockedSpeed) {
+        DoorConfig config;
+        config.bbsName = "CONFIG BBS";
+        config.dropFilePath = "DROP.FIL";
+        config.bbsType = bbsType;
+        config.lockedSpeed = lockedSpeed;
+        CallContext& call = context();
+        call.bbsName = config.bbsName;
+        call.portSpeed = config.lockedSpeed;
+        // `ansi` true with plain codes is a state no reader leaves, so a
+        // switch on, a switch off and no switch all show apart afterwards.
+        call.ansi = true;
+        call_.terminal().disableAnsiCodes();
+        DropFileReader(rt.files(), call_.terminal()).readDropFile(config, call);
+    }
+
+    // The failure code reading raises, 0 for none.
+    int failureOf(const std::string& bbsType, const std::string& lockedSpeed = "NO") {
+        try {
+            read(bbsType, lockedSpeed);
+        } catch (const DoorFailure& failure) {
+            return failure.code;
+        }
+        return 0;
+    }
+
+    Ansi ansi() {
+        bool codes = !call_.terminal().codes().clearScreen.empty();
+        if (context().ansi && codes) return Ansi::kOn;
+        if (!context().ansi && !codes) return Ansi::kOff;
+        EXPECT_TRUE(context().ansi && !codes) << "ansi flag and codes disagree";
+        return Ansi::kUnchanged;
+    }
+
+    void expectFields(const Fields& want) {
+        const CallContext& got = context();
+        EXPECT_EQ(got.local, want.local);
+        EXPECT_EQ(got.callerName, want.callerName);
+        EXPECT_EQ(got.minutesLeft, want.minutesLeft);
+        EXPECT_EQ(got.comPort, want.comPort);
+        EXPECT_EQ(got.connectSpeed, want.connectSpeed);
+        EXPECT_EQ(got.portSpeed, want.portSpeed);
+        EXPECT_EQ(got.lineSettings, want.lineSettings);
+        EXPECT_EQ(got.speedShown, want.speedShown);
+        EXPECT_EQ(got.modemControlPort, want.control);
+        EXPECT_EQ(got.modemStatusPort, want.status);
+        EXPECT_EQ(got.sendLineFeed, want.lineFeed);
+        EXPECT_EQ(ansi(), want.ansi);
+        EXPECT_EQ(got.bbsName, want.bbsName);
+    }
+
+    ScriptedRuntime rt{"door.cfg"};
+
+  private:
+    DoorCall call_;
+};
+
+void runCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DropFileRig rig;
+        writeFile(rig.rt, "DROP.FIL", c.file);
+        rig.read(c.bbsType, c.lockedSpeed);
+        rig.expectFields(c.expected);
+    }
+}
+
+Fields remote(std::string name, std::string minutes, std::string port, std::string speed,
+              std::string portSpeed, std::string settings, std::uint16_t control,
+              std::uint16_t status, Ansi ansi) {
+    Fields f;
+    f.callerName = std::move(name);
+    f.minutesLeft = std::move(minutes);
+    f.comPort = std::move(port);
+    f.connectSpeed = std::move(speed);
+    f.portSpeed = std::move(portSpeed);
+    f.lineSettings = std::move(settings);
+    f.control = control;
+    f.status = status;
+    f.lineFeed = true;
+    f.ansi = ansi;
+    return f;
+}
+
+Fields localCall(std::string name, std::string minutes, std::string portSpeed) {
+    Fields f;
+    f.local = true;
+    f.callerName = std::move(name);
+    f.minutesLeft = std::move(minutes);
+    f.portSpeed = std::move(portSpeed);
+    f.speedShown = "Local";
+    return f;
+}
+
+TEST(DoorSysReader, ReadsEveryShape) {
+    const std::string nul(3, '\0');
+    std::string mixed = "COM2:\r\n2400\n8\r";
+    for (int n = 4; n <= 52; ++n) mixed += doorSys52().at(n - 1) + (n % 2 ? "\n" : "\r\n");
+    runCases({
+        {"52-line telnet node, CR LF", "DOOR.SYS", joinLines(doorSys52(), "\r\n"), "NO",
+         remote("JANE CALLER", "45", "COM1", "115200", "115200", kEight, kCom1Control, kCom1Status,
+                Ansi::kOn)},
+        {"local node", "door.sys",
+         joinLines(withLines(doorSys52(), {{1, "COM0:"}, {2, "0"}, {10, "SYSOP"}}), "\r\n"), "NO",
+         localCall("SYSOP", "45", "NO")},
+        {"31-line file, LF, seven bits, no graphics, locked speed", "Door.Sys",
+         joinLines(withLines(firstLines(doorSys52(), 31),
+                             {{1, "COM2:"}, {2, "2400"}, {3, "7"}, {20, "NG"}}),
+                   "\n"),
+         "19200",
+         remote("JANE CALLER", "45", "COM2", "2400", "19200", kSeven, kCom2Control, kCom2Status,
+                Ansi::kOff)},
+        {"mixed line ends", "DOOR.SYS", mixed, "no",
+         remote("JANE CALLER", "45", "COM2", "2400", "2400", kEight, kCom2Control, kCom2Status,
+                Ansi::kOn)},
+        {"fields padded with blanks and NULs", "DOOR.SYS",
+         joinLines(withLines(doorSys52(), {{1, "COM1:  " + nul},
+                                           {2, "38400 " + nul},
+                                           {3, "7" + nul},
+                                           {19, " 30 "},
+                                           {20, "GR" + nul}}),
+                   "\r\n"),
+         "NO",
+         remote("JANE CALLER", "30", "COM1", "38400", "38400", kSeven, kCom1Control, kCom1Status,
+                Ansi::kOn)},
+        {"local marker padded with NULs", "DOOR.SYS",
+         joinLines(withLines(doorSys52(), {{1, "COM0:" + nul}}), "\r\n"), "NO",
+         localCall("JANE CALLER", "45", "NO")},
+        {"COM0 without the colon is remote on the COM2 registers", "DOOR.SYS",
+         joinLines(withLines(doorSys52(), {{1, "COM0"}}), "\r\n"), "NO",
+         remote("JANE CALLER", "45", "COM0", "115200", "115200", kEight, kCom2Control, kCom2Status,
+                Ansi::kOn)},
+        {"graphics 7E switches nothing", "DOOR.SYS",
+         joinLines(withLines(doorSys52(), {{20, "7E"}}), "\r\n"), "NO",
+         remote("JANE CALLER", "45", "COM1", "115200", "115200", kEight, kCom1Control, kCom1Status,
+                Ansi::kUnchanged)},
+        {"a file of four lines leaves the rest empty", "DOOR.SYS", "COM1:\r\n9600\r\n8\r\n1\r\n",
+         "NO",
+         remote("", "", "COM1", "9600", "9600", kEight, kCom1Control, kCom1Status,
+                Ansi::kUnchanged)},
+    });
+}
+
+TEST(WildcatReader, ReadsEveryShape) {
+    runCases({
+        {"CALLINFO with speed code 6, 40 lines", "WILDCAT", joinLines(callInfo40(), "\r\n"), "NO",
+         remote("JANE CALLER", "45", "COM1", "38400", "38400", kEight, kCom1Control, kCom1Status,
+                Ansi::kOn)},
+        {"code 1 is 300, seven bits, MONO, locked speed", "wildcat",
+         joinLines(withLines(callInfo40(), {{2, "1"}, {6, "MONO"}, {27, "7"}, {29, "COM2"}}), "\n"),
+         "2400",
+         remote("JANE CALLER", "45", "COM2", "300", "2400", kSeven, kCom2Control, kCom2Status,
+                Ansi::kOff)},
+        {"empty speed line is code 0", "WILDCAT",
+         joinLines(withLines(callInfo40(), {{2, ""}}), "\r\n"), "NO",
+         remote("JANE CALLER", "45", "COM1", "2400", "2400", kEight, kCom1Control, kCom1Status,
+                Ansi::kOn)},
+        {"code 3", "WILDCAT", joinLines(withLines(callInfo40(), {{2, "3"}}), "\r\n"), "NO",
+         remote("JANE CALLER", "45", "COM1", "9600", "9600", kEight, kCom1Control, kCom1Status,
+                Ansi::kOn)},
+        {"code 4", "WILDCAT", joinLines(withLines(callInfo40(), {{2, "4"}}), "\r\n"), "NO",
+         remote("JANE CALLER", "45", "COM1", "19200", "19200", kEight, kCom1Control, kCom1Status,
+                Ansi::kOn)},
+        {"LOCAL marker", "WILDCAT", joinLines(withLines(callInfo40(), {{28, "LOCAL"}}), "\r\n"),
+         "NO", localCall("JANE CALLER", "45", "NO")},
+        {"Local is not local; color switches nothing", "WILDCAT",
+         joinLines(withLines(callInfo40(), {{28, "Local"}, {6, "color"}, {2, "2"}}), "\r\n"), "NO",
+         remote("JANE CALLER", "45", "COM1", "1200", "1200", kEight, kCom1Control, kCom1Status,
+                Ansi::kUnchanged)},
+        {"padded port, marker and graphics lines", "WILDCAT",
+         joinLines(withLines(callInfo40(),
+                             {{29, std::string("COM1 \0", 6)}, {6, "COLOR  "}, {28, "REMOTE "}}),
+                   "\r\n"),
+         "NO",
+         remote("JANE CALLER", "45", "COM1", "38400", "38400", kEight, kCom1Control, kCom1Status,
+                Ansi::kOn)},
+    });
+}
+
+TEST(PcBoardReader, ReadsEveryShape) {
+    runCases({
+        {"128-byte record, locked 38400 port", "PCBOARD", PcBoardRecord().bytes(), "NO",
+         remote("JANE CALLER              ", " 45", "COM1", "38400", "38400", kEight, kCom1Control,
+                kCom1Status, Ansi::kOn)},
+        {"144 bytes, 9600 padded with a NUL, seven bits, minutes 0", "pcboard",
+         PcBoardRecord(144)
+             .speed(std::string("9600\0", 5))
+             .graphics('7')
+             .minutes(0)
+             .port('2')
+             .text(128, "NEWER BOARD TAIL")
+             .bytes(),
+         "NO",
+         remote("JANE CALLER              ", " 0", "COM2", "9600", "9600", kSeven, kCom2Control,
+                kCom2Status, Ansi::kOff)},
+        {"148 bytes, blank-led 57600, port digit 3, negative minutes", "PCBOARD",
+         PcBoardRecord(148).speed("57600").graphics('N').minutes(-5).port('3').bytes(), "19200",
+         remote("JANE CALLER              ", "-5", "COM3", "57600", "19200", kEight, kCom2Control,
+                kCom2Status, Ansi::kOff)},
+        {"blank padding on both sides", "PCBOARD", PcBoardRecord().speed(" 2400").bytes(), "NO",
+         remote("JANE CALLER              ", " 45", "COM1", "2400", "2400", kEight, kCom1Control,
+                kCom1Status, Ansi::kOn)},
+        {"other graphics byte leaves settings and ANSI", "PCBOARD",
+         PcBoardRecord().graphics('X').speed("300  ").bytes(), "NO",
+         remote("JANE CALLER              ", " 45", "COM1", "300", "300", "", kCom1Control,
+                kCom1Status, Ansi::kUnchanged)},
+        {"port digit 0 is local whatever the speed field holds", "PCBOARD",
+         PcBoardRecord().port('0').speed("ABCDE").bytes(), "NO",
+         [] {
+             Fields f = localCall("JANE CALLER              ", " 45", "NO");
+             f.lineSettings = kEight;  // settings, ANSI and the line feed come first
+             f.lineFeed = true;
+             f.ansi = Ansi::kOn;
+             return f;
+         }()},
+    });
+}
+
+TEST(RbbsReader, ReadsEveryShape) {
+    auto rbbs = [](const std::string& port, const std::string& speed, const std::string& portSpeed,
+                   const std::string& settings, std::uint16_t control, std::uint16_t status) {
+        Fields f = remote("JANE CALLER", "45", port, speed, portSpeed, settings, control, status,
+                          Ansi::kOn);
+        f.bbsName = "RATTLE BBS";
+        return f;
+    };
+    runCases({
+        {"13 lines, 38400, minutes from line 12 not the level on line 11", "RBBS",
+         joinLines(dorInfo13("COM1", "38400 BAUD,N,8,1"), "\r\n"), "NO",
+         rbbs("COM1", "38400", "38400", kEight, kCom1Control, kCom1Status)},
+        {"bare speed on exactly 12 lines", "Rbbs",
+         joinLines(firstLines(dorInfo13("COM2", "57600"), 12), "\n"), "NO",
+         rbbs("COM2", "57600", "57600", kEight, kCom2Control, kCom2Status)},
+        {"19200 stays 19200", "RBBS", joinLines(dorInfo13("COM1", "19200 BAUD,N,8,1"), "\r\n"),
+         "NO", rbbs("COM1", "19200", "19200", kEight, kCom1Control, kCom1Status)},
+        {"300 has no trailing blank", "RBBS",
+         joinLines(dorInfo13("COM1", "300 BAUD,N,8,1"), "\r\n"), "NO",
+         rbbs("COM1", "300", "300", kEight, kCom1Control, kCom1Status)},
+        {"115200 and seven-bit settings", "RBBS",
+         joinLines(dorInfo13("COM1", "115200 BAUD,E,7,1"), "\r\n"), "NO",
+         rbbs("COM1", "115200", "115200", kSeven, kCom1Control, kCom1Status)},
+        {"BAUD-R suffix", "RBBS", joinLines(dorInfo13("COM1", "57600 BAUD-R,N,8,1"), "\r\n"), "NO",
+         rbbs("COM1", "57600", "57600", kEight, kCom1Control, kCom1Status)},
+        {"speed 0 on a remote port", "RBBS", joinLines(dorInfo13("COM1", "0 BAUD,N,8,1"), "\r\n"),
+         "NO", rbbs("COM1", "0", "0", kEight, kCom1Control, kCom1Status)},
+        {"padded port and speed lines", "RBBS",
+         joinLines(dorInfo13(std::string("COM2 \0", 6), std::string("2400 BAUD,N,8,1  \0", 18)),
+                   "\r\n"),
+         "NO", rbbs("COM2", "2400", "2400", kEight, kCom2Control, kCom2Status)},
+        {"locked speed replaces the caller's speed", "RBBS",
+         joinLines(dorInfo13("COM1", "2400 BAUD,N,8,1"), "\r\n"), "19200",
+         rbbs("COM1", "19200", "19200", kEight, kCom1Control, kCom1Status)},
+        {"COM3 is remote with no registers", "RBBS",
+         joinLines(dorInfo13("COM3", "9600 BAUD,N,8,1"), "\r\n"), "NO",
+         rbbs("COM3", "9600", "9600", kEight, 0, 0)},
+        {"COM0 is local", "RBBS", joinLines(dorInfo13("COM0", "0 BAUD,N,8,1"), "\r\n"), "NO",
+         [] {
+             Fields f = localCall("JANE CALLER", "45", "NO");
+             f.comPort = "COM0";
+             f.bbsName = "RATTLE BBS";
+             f.ansi = Ansi::kOn;
+             return f;
+         }()},
+        {"graphics other than 1 is plain", "RBBS",
+         joinLines(withLines(dorInfo13("COM1", "2400 BAUD,N,8,1"), {{10, "2"}}), "\r\n"), "NO",
+         [&] {
+             Fields f = rbbs("COM1", "2400", "2400", kEight, kCom1Control, kCom1Status);
+             f.ansi = Ansi::kOff;
+             return f;
+         }()},
+    });
+}
+
+TEST(DropFileKind, MatchesNamesInUpperCaseOnly) {
+    EXPECT_EQ(dropFileKindOf("door.sys"), DropFileKind::kDoorSys);
+    EXPECT_EQ(dropFileKindOf("Rbbs"), DropFileKind::kRbbs);
+    EXPECT_EQ(dropFileKindOf("pcBoard"), DropFileKind::kPcBoard);
+    EXPECT_EQ(dropFileKindOf("WILDCAT"), DropFileKind::kWildcat);
+    EXPECT_EQ(dropFileKindOf("WILDCAT "), std::nullopt);
+    EXPECT_EQ(dropFileKindOf(" DOOR.SYS"), std::nullopt);
+    EXPECT_EQ(dropFileKindOf("DOORSYS"), std::nullopt);
+}
+
+TEST(DropFileReader, UnknownKindReadsNothing) {
+    DropFileRig rig;
+    writeFile(rig.rt, "DROP.FIL", joinLines(callInfo40(), "\r\n"));
+    rig.read("WILDCAT ", "NO");
+    Fields untouched;
+    untouched.portSpeed = "NO";
+    rig.expectFields(untouched);
+}
+
+TEST(DropFileReader, LongFilesAreReadWithinTheirSlots) {
+    // Lines past the slots (thousands of them, one very long, NUL bytes)
+    // change nothing.
+    std::vector<std::string> lines = doorSys52();
+    lines.push_back(std::string(1 << 20, 'x'));
+    for (int i = 0; i < 5000; ++i) lines.push_back(std::string("\0junk\0", 6));
+    for (const char* kind : {"DOOR.SYS", "WILDCAT"}) {
+        SCOPED_TRACE(kind);
+        DropFileRig rig;
+        std::vector<std::string> file = std::string(kind) == "WILDCAT" ? callInfo40() : doorSys52();
+        file.insert(file.end(), lines.begin() + 52, lines.end());
+        file[2] += std::string(70000, ' ');  // a padded line longer than a read chunk
+        writeFile(rig.rt, "DROP.FIL", joinLines(file, "\r\n"));
+        rig.read(kind, "NO");
+        EXPECT_EQ(rig.context().callerName, "JANE CALLER");
+        EXPECT_EQ(rig.context().minutesLeft, "45");
+        EXPECT_EQ(rig.context().comPort, "COM1");
+        EXPECT_EQ(rig.context().lineSettings, kEight);
+        EXPECT_EQ(rig.rt.files().openCount(), 0);
+    }
+}
+
+TEST(DropFileReader, FailuresCarryTheirCodes) {
+    struct FailureCase {
+        const char* name;
+        std::string bbsType;
+        std::optional<std::string> file;  // none: no drop file
+        int code;
+    };
+    std::vector<std::string> shortRbbs = dorInfo13("COM1", "2400 BAUD,N,8,1");
+    shortRbbs.resize(11);
+    const std::vector<FailureCase> cases = {
+        {"missing DOOR.SYS", "DOOR.SYS", std::nullopt, FailureCode::kFileNotFound},
+        {"missing CALLINFO", "WILDCAT", std::nullopt, FailureCode::kFileNotFound},
+        {"missing DORINFO", "RBBS", std::nullopt, FailureCode::kFileNotFound},
+        {"missing PCBOARD.SYS reads a zero record", "PCBOARD", std::nullopt,
+         FailureCode::kBadSpeed},
+        {"RBBS of 11 lines", "RBBS", joinLines(shortRbbs, "\r\n"), FailureCode::kInputPastEnd},
+        {"WILDCAT code 5", "WILDCAT", joinLines(withLines(callInfo40(), {{2, "5"}}), "\r\n"),
+         FailureCode::kBadSpeed},
+        {"WILDCAT code 7", "WILDCAT", joinLines(withLines(callInfo40(), {{2, "7"}}), "\r\n"),
+         FailureCode::kBadSpeed},
+        {"WILDCAT code 2.5", "WILDCAT", joinLines(withLines(callInfo40(), {{2, "2.5"}}), "\r\n"),
+         FailureCode::kBadSpeed},
+        {"PCBOARD blank speed", "PCBOARD", PcBoardRecord().speed("     ").bytes(),
+         FailureCode::kBadSpeed},
+        {"PCBOARD speed 0", "PCBOARD", PcBoardRecord().speed("    0").bytes(),
+         FailureCode::kBadSpeed},
+        {"PCBOARD speed with letters", "PCBOARD", PcBoardRecord().speed("24OO ").bytes(),
+         FailureCode::kBadSpeed},
+        {"PCBOARD negative speed", "PCBOARD", PcBoardRecord().speed("-2400").bytes(),
+         FailureCode::kBadSpeed},
+        {"WILDCAT LOCAL never looks at the speed", "WILDCAT",
+         joinLines(withLines(callInfo40(), {{2, "9"}, {28, "LOCAL"}}), "\r\n"), 0},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DropFileRig rig;
+        if (c.file) writeFile(rig.rt, "DROP.FIL", *c.file);
+        EXPECT_EQ(rig.failureOf(c.bbsType), c.code);
+        EXPECT_EQ(rig.rt.files().openCount(), 0);
+    }
+}
+
+TEST(DropFileReader, MissingPcBoardFileLeavesTheZeroRecordsFields) {
+    DropFileRig rig;
+    EXPECT_EQ(rig.failureOf("PCBOARD"), FailureCode::kBadSpeed);
+    const CallContext& call = rig.context();
+    EXPECT_EQ(call.callerName, std::string(25, '\0'));
+    EXPECT_EQ(call.minutesLeft, " 0");
+    EXPECT_EQ(call.comPort, std::string("COM\0", 4));
+    EXPECT_EQ(call.modemControlPort, kCom2Control);
+    EXPECT_EQ(call.lineSettings, "");
+}
+
+TEST(DropFileReader, RbbsFailsPastEndAfterTakingTheEarlyLines) {
+    DropFileRig rig;
+    std::vector<std::string> lines = dorInfo13("COM1", "2400 BAUD,N,8,1");
+    lines.resize(10);
+    writeFile(rig.rt, "DROP.FIL", joinLines(lines, "\r\n"));
+    EXPECT_EQ(rig.failureOf("RBBS"), FailureCode::kInputPastEnd);
+    EXPECT_EQ(rig.context().bbsName, "RATTLE BBS");
+    EXPECT_EQ(rig.context().callerName, "JANE CALLER");
+    EXPECT_EQ(rig.context().minutesLeft, "");
+    EXPECT_FALSE(rig.context().sendLineFeed);
+}
+
+}  // namespace
+}  // namespace rattlebone::testing

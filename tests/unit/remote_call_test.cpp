@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "door/door_call.h"
+#include "platform/door_failure.h"
+#include "support/scripted_runtime.h"
+#include "unit/drop_file_fixtures.h"
+
+namespace rattlebone::testing {
+namespace {
+
+using namespace dropfiles;
+
+const char* const kQuestion = "Do you want ANSI? (y/n): ";
+
+void writeConfig(const ScriptedRuntime& rt, const std::string& bbsType,
+                 const std::string& lockedSpeed) {
+    writeFile(rt, "door.cfg",
+              joinLines({"RATTLE BBS", "JOHN SYSOP", "", "DROP.FIL", bbsType, "RATLBONE.BBS",
+                         "RATLBONE.SCR", "3", lockedSpeed},
+                        "\r\n"));
+}
+
+std::string fileText(const ScriptedRuntime& rt, const std::string& name) {
+    std::ifstream in(rt.path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(RemoteCall, OpensTheCallersLineFromTheDropFile) {
+    struct Case {
+        const char* name;
+        std::string bbsType, file, lockedSpeed;
+        std::string openString, speedShown;
+        std::uint16_t control;
+    };
+    const std::vector<Case> cases = {
+        {"DOOR.SYS at 2400", "DOOR.SYS",
+         joinLines(withLines(doorSys52(), {{2, "2400"}, {20, "NG"}}), "\r\n"), "NO",
+         "COM1:2400,N,8,1,CS,DS,CD", "2400", 0x3FC},
+        {"DOOR.SYS on a locked port", "DOOR.SYS",
+         joinLines(withLines(doorSys52(), {{1, "COM2:"}, {2, "9600"}, {3, "7"}}), "\r\n"), "38400",
+         "COM2:38400,E,7,1,CS,DS,CD", "9600", 0x2FC},
+        {"WILDCAT code 6", "WILDCAT", joinLines(callInfo40(), "\r\n"), "no",
+         "COM1:38400,N,8,1,CS,DS,CD", "38400", 0x3FC},
+        {"PCBOARD 57600", "PCBOARD", PcBoardRecord(148).speed("57600").bytes(), "NO",
+         "COM1:57600,N,8,1,CS,DS,CD", "57600", 0x3FC},
+        {"RBBS at 38400", "RBBS", joinLines(dorInfo13("COM1", "38400 BAUD,N,8,1"), "\r\n"), "NO",
+         "COM1:38400,N,8,1,CS,DS,CD", "38400", 0x3FC},
+        {"RBBS bare speed, locked port", "RBBS", joinLines(dorInfo13("COM2", "57600"), "\n"),
+         "115200", "COM2:115200,N,8,1,CS,DS,CD", "115200", 0x2FC},
+        {"RBBS COM3 has no registers", "RBBS",
+         joinLines(dorInfo13("COM3", "2400 BAUD,N,8,1"), "\r\n"), "NO", "COM3:2400,N,8,1,CS,DS,CD",
+         "2400", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedRuntime rt("door.cfg");
+        writeConfig(rt, c.bbsType, c.lockedSpeed);
+        writeFile(rt, "DROP.FIL", c.file);
+        rt.whenSent(kQuestion, [&rt] { rt.callerSends("n\r"); });
+        DoorCall call(rt);
+        EXPECT_EQ(call.run(), ExitStatus::kOrderly);
+        EXPECT_EQ(rt.line().openStrings, std::vector<std::string>{c.openString});
+        EXPECT_EQ(call.context().speedShown, c.speedShown);
+        EXPECT_FALSE(call.context().ansi);
+        EXPECT_NE(rt.line().sent.find("Now Returning to BBS\r\n"), std::string::npos);
+        // DTR is raised on the call's own UART, and no register is written
+        // where the port has none.
+        std::vector<std::pair<std::uint16_t, std::uint8_t>> dtr;
+        if (c.control != 0) dtr.emplace_back(c.control, 0x01);
+        EXPECT_EQ(rt.ports().writes, dtr);
+        for (std::uint16_t port : rt.ports().reads) EXPECT_NE(port, 0);
+    }
+}
+
+TEST(RemoteCall, DropFileGraphicsSetTheQuestionsModeAndTheAnswerReplacesIt) {
+    for (bool dropFileAnsi : {true, false}) {
+        SCOPED_TRACE(dropFileAnsi ? "GR" : "NG");
+        ScriptedRuntime rt("door.cfg");
+        writeConfig(rt, "DOOR.SYS", "NO");
+        writeFile(rt, "DROP.FIL",
+                  joinLines(withLines(doorSys52(), {{20, dropFileAnsi ? "GR" : "NG"}}), "\r\n"));
+        const char* answer = dropFileAnsi ? "n\r" : "y\r";
+        rt.whenSent(kQuestion, [&rt, answer] { rt.callerSends(answer); });
+        DoorCall call(rt);
+        EXPECT_EQ(call.run(), ExitStatus::kOrderly);
+        const std::string& sent = rt.line().sent;
+        std::size_t question = sent.find(kQuestion);
+        ASSERT_NE(question, std::string::npos);
+        const std::string before = sent.substr(0, question);
+        // What follows the answer: the closing lines.
+        const std::string after = sent.substr(sent.find("Closing", question));
+        EXPECT_EQ(before.find("\x1b[2J") != std::string::npos, dropFileAnsi);
+        EXPECT_EQ(after.find("\x1b[") != std::string::npos, !dropFileAnsi);
+        EXPECT_EQ(call.context().ansi, !dropFileAnsi);
+    }
+}
+
+TEST(RemoteCall, LocalDropFileOpensNoLineAndTouchesNoPort) {
+    ScriptedRuntime rt("door.cfg");
+    writeConfig(rt, "DOOR.SYS", "NO");
+    writeFile(rt, "DROP.FIL", joinLines(withLines(doorSys52(), {{1, "COM0:"}}), "\r\n"));
+    rt.setCarrier(false);
+    rt.typeLocal("y\r");
+    DoorCall call(rt);
+    EXPECT_EQ(call.run(), ExitStatus::kOrderly);
+    EXPECT_TRUE(call.context().local);
+    EXPECT_EQ(call.context().speedShown, "Local");
+    EXPECT_TRUE(rt.line().openStrings.empty());
+    EXPECT_TRUE(rt.line().sent.empty());
+    EXPECT_TRUE(rt.ports().reads.empty());
+    EXPECT_TRUE(rt.ports().writes.empty());
+    EXPECT_TRUE(rt.screenContains("Closing Rattlebone"));
+}
+
+TEST(RemoteCall, DropFileFailuresEndThroughTheErrorTrap) {
+    struct Case {
+        const char* name;
+        std::string bbsType;
+        std::optional<std::string> file;
+        const char* logged;
+    };
+    std::vector<std::string> shortRbbs = firstLines(dorInfo13("COM1", "2400 BAUD,N,8,1"), 11);
+    const std::vector<Case> cases = {
+        {"missing DOOR.SYS", "DOOR.SYS", std::nullopt, "Rattlebone ERROR 53 at line"},
+        {"missing PCBOARD.SYS", "PCBOARD", std::nullopt, "Rattlebone ERROR 39 at line"},
+        {"short DORINFO", "RBBS", joinLines(shortRbbs, "\r\n"), "Rattlebone ERROR 62 at line"},
+        {"WILDCAT speed code 5", "WILDCAT", joinLines(withLines(callInfo40(), {{2, "5"}}), "\r\n"),
+         "Rattlebone ERROR 39 at line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedRuntime rt("door.cfg");
+        writeConfig(rt, c.bbsType, "NO");
+        if (c.file) writeFile(rt, "DROP.FIL", *c.file);
+        DoorCall call(rt);
+        EXPECT_EQ(call.run(), ExitStatus::kFailure);
+        EXPECT_TRUE(rt.line().openStrings.empty());
+        EXPECT_EQ(fileText(rt, "door.ERR").rfind(c.logged, 0), 0u) << fileText(rt, "door.ERR");
+        EXPECT_EQ(rt.fileService().openCount(), 0);
+    }
+}
+
+TEST(RemoteCall, UnknownKindOpensALineWithoutAPortName) {
+    ScriptedRuntime rt("door.cfg");
+    writeConfig(rt, "WILDCAT ", "19200");
+    writeFile(rt, "DROP.FIL", joinLines(callInfo40(), "\r\n"));
+    rt.line().failOpenWith = FailureCode::kBadFileName;
+    DoorCall call(rt);
+    EXPECT_EQ(call.run(), ExitStatus::kFailure);
+    EXPECT_EQ(rt.line().openStrings, std::vector<std::string>{":19200"});
+    EXPECT_EQ(call.context().callerName, "");
+}
+
+TEST(RemoteCall, HangUpAtTheQuestionShowsTheCarrierLostScreen) {
+    ScriptedRuntime rt("door.cfg");
+    writeConfig(rt, "DOOR.SYS", "NO");
+    writeFile(rt, "DROP.FIL", joinLines(doorSys52(), "\r\n"));
+    rt.whenSent(kQuestion, [&rt] { rt.setCarrier(false); });
+    DoorCall call(rt);
+    EXPECT_EQ(call.run(), ExitStatus::kCarrierLost);
+    const std::string message = "Carrier Dropped - Returning to RATTLE BBS";
+    EXPECT_EQ(rt.screenRow(5), std::string(19, ' ') + message);  // column (51 - 10) / 2
+    EXPECT_FALSE(rt.screenContains("Closing"));
+    EXPECT_EQ(rt.line().sent.find("Closing"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(rt.path("door.ERR")));
+    EXPECT_FALSE(std::filesystem::exists(rt.path("crapuser.dat")));
+    EXPECT_FALSE(rt.line().isOpen());
+    ASSERT_FALSE(rt.ports().writes.empty());
+    EXPECT_EQ(rt.ports().writes.back(), (std::pair<std::uint16_t, std::uint8_t>{0x3FC, 0x01}));
+}
+
+}  // namespace
+}  // namespace rattlebone::testing
