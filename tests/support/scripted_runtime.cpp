@@ -287,7 +287,11 @@ std::string ScriptedRuntime::screenText() const {
 }
 
 bool ScriptedRuntime::screenContains(const std::string& utf8) const {
-    return screenText().find(utf8) != std::string::npos;
+    // Rows are searched whole (trailing blanks included) so a text ending
+    // in a blank is found too.
+    for (int r = 1; r <= ConsoleModel::kRows; ++r)
+        if (Cp437::toUtf8(model_.rowText(r)).find(utf8) != std::string::npos) return true;
+    return false;
 }
 
 }  // namespace rattlebone::testing
