@@ -67,6 +67,24 @@ TEST(StatusBar, TitleMovesPastALongName) {
     }
 }
 
+// A name, speed or minutes text too long for its field is cut so that the
+// bar stays on rows 24 and 25 and nothing scrolls.
+TEST(StatusBar, OversizedFieldsStayOnTheBar) {
+    CallFixture f;
+    f.local(false);
+    f.ctx.callerName = std::string(70, 'N');
+    f.ctx.speedShown = "Local but with a very long speed text";
+    f.ctx.minutesLeft = "20000";
+    f.start();
+    std::string row = f.rt.console().rowText(24);
+    EXPECT_EQ(row.substr(59, 6), "(Local");
+    EXPECT_EQ(row.substr(75, 5), "9999 ");
+    EXPECT_EQ(row.find("Rattlebone"), std::string::npos);
+    EXPECT_EQ(f.rt.screenRow(23), "");
+    EXPECT_EQ(f.rt.console().rowText(25).substr(1, 19), "[ALT-D]=Drop to DOS");
+    EXPECT_EQ(f.rt.console().cursorRow(), 1);
+}
+
 TEST(StatusBar, ShrinkingMinutesLeaveNoStaleDigit) {
     CallFixture f;
     f.local(false);
