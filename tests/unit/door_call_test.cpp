@@ -88,6 +88,7 @@ TEST(DoorCall, LocalInAnyCaseStartsALocalCall) {
         EXPECT_EQ(ctx.endTime, 36000.0f + 59880.0f);
         EXPECT_EQ(call.config().bulletinFile, "RATLBONE.BBS");
         EXPECT_EQ(call.config().scoreFile, "RATLBONE.SCR");
+        EXPECT_EQ(rt.scriptedRandom().seeds, std::vector<float>{36000.0f});
         expectNoLine(rt);
     }
 }

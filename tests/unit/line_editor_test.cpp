@@ -151,7 +151,6 @@ TEST(LineEditor, RemoteWaitEndsAfterFiveMinutesWithoutInput) {
     f.rt.callerSends("abc", 10);  // typing does not move the deadline
     EXPECT_EQ(CallFixture::ends([&] { f.readLine(255); }), ExitStatus::kInactivity);
     const std::string message = "No input in 5 minutes! You will now be returned to the BBS.\r";
-    ASSERT_GE(f.sent().size(), message.size());
     EXPECT_EQ(f.sent(), "abc" + message);
     EXPECT_GT(f.rt.clock().secondsOfDay(), 36000 + 300);
     EXPECT_LE(f.rt.clock().secondsOfDay(), 36000 + 302);

@@ -91,12 +91,16 @@ TEST(StatusBar, ShrinkingMinutesLeaveNoStaleDigit) {
     f.ctx.minutesLeft = "101";
     f.start();
     EXPECT_EQ(cells(f.rt, 24, 76, 5), " 100 ");
+    f.rt.console().print("abc");
     f.clockAt(1);
+    f.term.noNewline = true;  // even a line that prints nothing refreshes the clock
     f.term.printLine();
     EXPECT_EQ(cells(f.rt, 24, 76, 5), " 99  ");
     EXPECT_EQ(f.call.statusBar().shownMinutesLeft(), " 99");
-    // The line itself went where the cursor was, in bright cyan.
-    EXPECT_EQ(f.rt.console().cursorRow(), 2);
+    // The cursor is back where it was, the colour bright cyan on black.
+    EXPECT_EQ(f.rt.console().cursorRow(), 1);
+    EXPECT_EQ(f.rt.console().cursorColumn(), 4);
+    EXPECT_TRUE(f.rt.console().cursorVisible());
     EXPECT_EQ(f.rt.console().foreground(), 11);
     EXPECT_EQ(f.rt.console().background(), 0);
     EXPECT_EQ(f.rt.console().windowBottom(), 23);

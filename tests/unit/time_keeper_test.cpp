@@ -85,6 +85,14 @@ TEST(TimeKeeper, OneMinuteEndsAtTheFirstLineOfALaterSecond) {
     f.start();
     EXPECT_EQ(f.lineAt(0.9), std::nullopt);
     EXPECT_EQ(f.lineAt(1), ExitStatus::kTimeLimit);
+
+    // An unfinished empty line prints nothing but is checked all the same.
+    TimedCall quiet("1");
+    quiet.start();
+    quiet.clockAt(1);
+    quiet.term.noNewline = true;
+    EXPECT_EQ(CallFixture::ends([&] { quiet.term.printLine(); }), ExitStatus::kTimeLimit);
+    EXPECT_EQ(quiet.sent(), "TIME LIMIT EXCEEDED!\r");
 }
 
 TEST(TimeKeeper, NoMinutesEndTheCallDuringStart) {
