@@ -31,6 +31,10 @@ class DoorCall {
     CallContext& context() { return call_; }
     Terminal& terminal() { return terminal_; }
     LineEditor& editor() { return editor_; }
+    TimeKeeper& timeKeeper() { return timeKeeper_; }
+    StatusBar& statusBar() { return statusBar_; }
+    ErrorTrap& errorTrap() { return errorTrap_; }
+    KeyTraps& keyTraps() { return traps_; }
     const DoorConfig& config() const { return config_; }
 
   private:

@@ -46,6 +46,9 @@ const std::unordered_map<char32_t, unsigned char>& reverseTable() {
     static const auto table = [] {
         std::unordered_map<char32_t, unsigned char> map;
         for (int b = 255; b >= 0x20; --b) map[kGlyphs[b]] = static_cast<unsigned char>(b);
+        // The picture glyphs of the control bytes, so that text painted by
+        // toUtf8 reads back; the control code points stay themselves.
+        for (int b = 1; b < 0x20; ++b) map[kGlyphs[b]] = static_cast<unsigned char>(b);
         for (int b = 0; b < 0x20; ++b)
             map[static_cast<char32_t>(b)] = static_cast<unsigned char>(b);
         map[0x20] = 0x20;
@@ -124,7 +127,12 @@ void Cp437::appendUtf8(std::string& out, char32_t cp) {
 std::string Cp437::toUtf8(std::string_view cp437Text) {
     std::string out;
     out.reserve(cp437Text.size() * 2);
-    for (char c : cp437Text) appendUtf8(out, kGlyphs[static_cast<unsigned char>(c)]);
+    // Byte 0 is painted as a blank but written as U+0000, so that it does
+    // not read back as byte 32.
+    for (char c : cp437Text) {
+        auto byte = static_cast<unsigned char>(c);
+        appendUtf8(out, byte == 0 ? char32_t{0} : kGlyphs[byte]);
+    }
     return out;
 }
 

@@ -23,8 +23,9 @@ class Cp437 {
     // character is a programming error (it throws std::invalid_argument).
     static std::string fromUtf8(std::string_view utf8);
 
-    // Turns CP437 bytes into UTF-8, every byte as its glyph except that
-    // control bytes (0-31) become their picture glyphs too.
+    // Turns CP437 bytes into UTF-8, every byte as its glyph: control bytes
+    // 1-31 and 127 become their picture glyphs, byte 0 becomes U+0000.
+    // fromUtf8 reads the result back to the same bytes.
     static std::string toUtf8(std::string_view cp437);
 
     // Appends the UTF-8 form of a code point.

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace rattlebone {
+namespace {
+
+TEST(Cp437, EveryByteSurvivesARoundTripThroughUtf8) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    std::string utf8 = Cp437::toUtf8(all);
+    EXPECT_EQ(Cp437::fromUtf8(utf8), all);
+    for (int b = 0; b < 256; ++b) {
+        std::string one(1, static_cast<char>(b));
+        EXPECT_EQ(Cp437::fromUtf8(Cp437::toUtf8(one)), one) << "byte " << b;
+    }
+}
+
+TEST(Cp437, ArtLiteralsBecomeSingleBytes) {
+    struct Case {
+        const char* utf8;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"┌─┐", "\xDA\xC4\xBF"},   {"│ │", "\xB3 \xB3"},    {"└─┘", "\xC0\xC4\xD9"},
+        {"╔═╗", "\xC9\xCD\xBB"},   {"║", "\xBA"},           {"╚═╝", "\xC8\xCD\xBC"},
+        {"█▄▀", "\xDB\xDC\xDF"},   {"░▒▓", "\xB0\xB1\xB2"}, {"├┼┤┬┴", "\xC3\xC5\xB4\xC2\xC1"},
+        {"Craps ■", "Craps \xFE"}, {"é", "\x82"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cp437(c.utf8), c.bytes) << c.utf8;
+        EXPECT_EQ(Cp437::toUtf8(c.bytes), c.utf8);
+    }
+}
+
+TEST(Cp437, UnmappableOrMalformedTextThrows) {
+    EXPECT_THROW(cp437("€"), std::invalid_argument);
+    EXPECT_THROW(cp437("日"), std::invalid_argument);
+    EXPECT_THROW(cp437("ok \xC3"), std::invalid_argument);  // cut short
+    EXPECT_THROW(cp437("\x80"), std::invalid_argument);     // a stray continuation byte
+}
+
+}  // namespace
+}  // namespace rattlebone

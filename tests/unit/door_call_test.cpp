@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "door/door_call.h"
+#include "support/scripted_runtime.h"
+
+namespace rattlebone::testing {
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeLines(const std::string& path, int count) {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 1; i <= count; ++i) out << "line " << i << "\r\n";
+}
+
+// Nothing of a LOCAL call reaches a serial port or an I/O port.
+void expectNoLine(ScriptedRuntime& rt) {
+    EXPECT_TRUE(rt.line().openStrings.empty());
+    EXPECT_EQ(rt.line().sent, "");
+    EXPECT_TRUE(rt.ports().reads.empty());
+    EXPECT_TRUE(rt.ports().writes.empty());
+}
+
+TEST(DoorCall, LocalCallAnsweredYes) {
+    ScriptedRuntime rt("LOCAL");
+    rt.typeLocal("y\r");
+    DoorCall call(rt);
+    EXPECT_EQ(call.run(), ExitStatus::kOrderly);
+    EXPECT_TRUE(call.context().ansi);
+    EXPECT_EQ(call.terminal().codes().bold, "\x1b[1m");
+    EXPECT_EQ(rt.screenRow(1), "Do you want ANSI? (y/n): y");
+    EXPECT_EQ(rt.screenRow(2), "Closing Rattlebone");
+    EXPECT_EQ(rt.screenRow(3), "Now Returning to BBS");
+    // The question in green, the answer echoed in white.
+    EXPECT_EQ(rt.console().cell(1, 1).fg, 10);
+    EXPECT_EQ(rt.console().cell(1, 26).fg, 15);
+    EXPECT_EQ(rt.console().cell(2, 1).fg, 11);
+    EXPECT_EQ(rt.console().cell(2, 9).fg, 14);
+    EXPECT_EQ(rt.console().cell(3, 1).fg, 10);
+    EXPECT_EQ(rt.screenRow(24).substr(59, 7), "(Local)");
+    expectNoLine(rt);
+    EXPECT_EQ(rt.fileService().openCount(), 0);
+    // No file was read or written: the call's directory is still empty.
+    EXPECT_TRUE(std::filesystem::is_empty(rt.directory()));
+}
+
+TEST(DoorCall, UnclearAnswerAsksAgain) {
+    ScriptedRuntime rt("LOCAL");
+    rt.typeLocal("x\r");
+    std::string askedAgain;
+    rt.at(1, [&] { askedAgain = rt.screenRow(1); });
+    rt.typeLocal("\r", 2);  // the empty answer asks again too
+    rt.typeLocal("n\r", 3);
+    DoorCall call(rt);
+    EXPECT_EQ(call.run(), ExitStatus::kOrderly);
+    EXPECT_EQ(askedAgain, "Do you want ANSI? (y/n):");
+    EXPECT_FALSE(call.context().ansi);
+    EXPECT_EQ(call.terminal().codes().bold, "");
+    EXPECT_EQ(rt.screenRow(1), "Do you want ANSI? (y/n): n");
+    EXPECT_EQ(rt.screenRow(2), "Closing Rattlebone");
+    EXPECT_EQ(rt.screenRow(3), "Now Returning to BBS");
+    expectNoLine(rt);
+}
+
+TEST(DoorCall, LocalInAnyCaseStartsALocalCall) {
+    for (const char* word : {"local", "Local", "LOCAL"}) {
+        ScriptedRuntime rt(word);
+        rt.typeLocal("Y\r");
+        DoorCall call(rt);
+        EXPECT_EQ(call.run(), ExitStatus::kOrderly) << word;
+        const CallContext& ctx = call.context();
+        EXPECT_TRUE(ctx.local) << word;
+        EXPECT_EQ(ctx.callerName, "Sysop");
+        EXPECT_EQ(ctx.bbsName, "DOS");
+        EXPECT_EQ(ctx.minutesLeft, "999");
+        EXPECT_EQ(ctx.playsPerDay, "3");
+        EXPECT_EQ(ctx.speedShown, "Local");
+        EXPECT_EQ(ctx.endTime, 36000.0f + 59880.0f);
+        EXPECT_EQ(call.config().bulletinFile, "RATLBONE.BBS");
+        EXPECT_EQ(call.config().scoreFile, "RATLBONE.SCR");
+        EXPECT_EQ(rt.scriptedRandom().seeds, std::vector<float>{36000.0f});
+        expectNoLine(rt);
+    }
+}
+
+TEST(DoorCall, EmptyCommandLineEndsAtOnce) {
+    ScriptedRuntime rt("");
+    DoorCall call(rt);
+    EXPECT_EQ(call.run(), ExitStatus::kEmptyCommandLine);
+    EXPECT_EQ(rt.screenRow(1), "NO CONFIGURATION FILE GIVEN");
+    EXPECT_EQ(rt.screenRow(2), "");
+    EXPECT_TRUE(rt.scriptedRandom().seeds.empty());
+    EXPECT_FALSE(call.errorTrap().installed());
+    EXPECT_TRUE(readFile(rt.path("door.ERR")).empty());
+    expectNoLine(rt);
+}
+
+// A configuration file one line short fails before the caller's line is
+// open: the failure is logged and the call ends with nothing sent.
+TEST(DoorCall, EightLineConfigurationFailsThroughTheTrap) {
+    ScriptedRuntime rt("door.cfg");
+    writeLines(rt.path("door.cfg"), 8);
+    DoorCall call(rt);
+    EXPECT_EQ(call.run(), ExitStatus::kFailure);
+    std::string log = readFile(rt.path("door.ERR"));
+    EXPECT_EQ(log.rfind("Rattlebone ERROR 62 at line", 0), 0u) << log;
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+    EXPECT_NE(log.find(" on 06-15-1992 at 10:00:00"), std::string::npos);
+    EXPECT_TRUE(rt.screenContains("Now Returning to BBS"));
+    expectNoLine(rt);
+    EXPECT_EQ(rt.fileService().openCount(), 0);
+}
+
+TEST(DoorCall, MissingConfigurationFileFailsThroughTheTrap) {
+    ScriptedRuntime rt("nowhere.cfg");
+    DoorCall call(rt);
+    EXPECT_EQ(call.run(), ExitStatus::kFailure);
+    EXPECT_TRUE(rt.screenContains("File not found"));
+    EXPECT_EQ(readFile(rt.path("door.ERR")).rfind("Rattlebone ERROR 53 at line", 0), 0u);
+    expectNoLine(rt);
+}
+
+TEST(DoorConfig, ReadsNineLinesAndIgnoresTheRest) {
+    ScriptedRuntime rt;
+    {
+        std::ofstream out(rt.path("door.cfg"), std::ios::binary);
+        out << "My BBS\r\nx\r\ny\r\nC:\\DOOR.SYS\r\nDOOR.SYS\r\nbull\r\nscore\r\n2\r\nno\r\n"
+               "tenth\r\n";
+    }
+    DoorConfig config = readConfig(rt.files(), "door.cfg");
+    EXPECT_EQ(config.bbsName, "My BBS");
+    EXPECT_EQ(config.dropFilePath, "C:\\DOOR.SYS");
+    EXPECT_EQ(config.bbsType, "DOOR.SYS");
+    EXPECT_EQ(config.bulletinFile, "bull");
+    EXPECT_EQ(config.scoreFile, "score");
+    EXPECT_EQ(config.playsPerDay, "2");
+    EXPECT_EQ(config.lockedSpeed, "no");
+    EXPECT_EQ(rt.fileService().openCount(), 0);
+}
+
+}  // namespace
+}  // namespace rattlebone::testing

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/call_fixture.h"
+
+namespace rattlebone::testing {
+namespace {
+
+// A remote plain-text caller with line feeds, the limit started at
+// 10:00:00 with 30 minutes.
+struct RemoteEditor : CallFixture {
+    RemoteEditor() {
+        remote(false);
+        start();
+    }
+    std::string readLine(int maxLength) {
+        editor.maxInputLength = maxLength;
+        editor.readLine();
+        return editor.inputLine;
+    }
+};
+
+TEST(LineEditor, LengthLimitDropsExtraKeysWithoutEcho) {
+    struct Case {
+        int maxLength;
+        std::string typed;
+        std::string line;
+        std::string echo;
+    };
+    const Case cases[] = {
+        {1, "abc\r", "a", "a"},
+        {0, "xy\r", "", ""},
+        {5, "12345678\r", "12345", "12345"},
+        {5, "  a b\r", "  a b", "  a b"},  // blanks are kept
+        {255, "MiXeD\r", "MiXeD", "MiXeD"},
+    };
+    for (const Case& c : cases) {
+        RemoteEditor f;
+        f.rt.callerSends(c.typed);
+        EXPECT_EQ(f.readLine(c.maxLength), c.line) << c.typed;
+        EXPECT_EQ(f.sent(), c.echo + "\r\n") << c.typed;
+        EXPECT_EQ(f.editor.maxInputLength, 255) << c.typed;
+        EXPECT_TRUE(f.term.pendingLine.empty());
+        EXPECT_FALSE(f.term.noNewline);
+    }
+}
+
+TEST(LineEditor, EraseKeysAndCharactersBelowBlank) {
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::string line;
+        std::string echo;
+    };
+    const Case cases[] = {
+        {"back-space", "ab\bc\r", "ac", "ab\b \bc"},
+        {"byte 7", "ab\x07\x07z\r", "z", "ab\b \b\b \bz"},
+        {"erase on an empty line",
+         "\b\x07"
+         "a\r",
+         "a", "a"},
+        {"byte 127 is a character", "a\x7f\r", "a\x7f", "a\x7f"},
+        {"high bytes are characters", "\xE1\xFE\r", "\xE1\xFE", "\xE1\xFE"},
+        {"control bytes are ignored", "a\x01\x1b\n\tb\r", "ab", "ab"},
+    };
+    for (const Case& c : cases) {
+        RemoteEditor f;
+        f.rt.callerSends(c.typed);
+        EXPECT_EQ(f.readLine(255), c.line) << c.what;
+        EXPECT_EQ(f.sent(), c.echo + "\r\n") << c.what;
+    }
+}
+
+TEST(LineEditor, LocalEchoAndEraseOnTheSysopScreen) {
+    RemoteEditor f;
+    f.rt.typeLocal("ab\bc");
+    f.rt.pressLocal(KeyEvent::extended(72));  // an arrow key is ignored
+    f.rt.typeLocal("\r");
+    EXPECT_EQ(f.readLine(255), "ac");
+    EXPECT_EQ(f.rt.screenRow(1), "ac");
+    EXPECT_EQ(f.sent(), "ab\b \bc\r\n");
+}
+
+TEST(LineEditor, LineFeedAfterTheCarriageReturnIsIgnoredByTheNextCall) {
+    RemoteEditor f;
+    f.rt.callerSends("5\r\n7\r");
+    EXPECT_EQ(f.readLine(5), "5");
+    EXPECT_EQ(f.readLine(5), "7");
+}
+
+TEST(LineEditor, TypeAheadSplitsAtSemicolons) {
+    struct Case {
+        std::string typed;
+        std::string first;
+        std::string queued;
+        std::vector<std::string> next;  // results of the following calls
+    };
+    const Case cases[] = {
+        {"abc;\r", "abc", "\r", {""}},
+        {";5\r", "", "5\r", {"5"}},
+        {"1;2;3\r", "1", "2\r3\r", {"2", "3"}},
+        {"10;;20\r", "10", "\r20\r", {"", "20"}},
+    };
+    for (const Case& c : cases) {
+        RemoteEditor f;
+        f.rt.callerSends(c.typed);
+        EXPECT_EQ(f.readLine(255), c.first) << c.typed;
+        EXPECT_EQ(f.editor.typeAhead, c.queued) << c.typed;
+        // The echo shows the typed line whole, semicolons included.
+        EXPECT_EQ(f.sent(), c.typed + "\n") << c.typed;
+        for (const std::string& expected : c.next) EXPECT_EQ(f.readLine(255), expected) << c.typed;
+        EXPECT_TRUE(f.editor.typeAhead.empty()) << c.typed;
+    }
+}
+
+TEST(LineEditor, QueuedKeysAreEchoedAndLimitedLikeTypedOnes) {
+    RemoteEditor f;
+    f.rt.callerSends("1;234\r");
+    EXPECT_EQ(f.readLine(5), "1");
+    f.rt.line().sent.clear();
+    EXPECT_EQ(f.readLine(1), "2");
+    EXPECT_EQ(f.sent(), "2\r\n");  // 3 and 4 consumed and dropped
+    EXPECT_TRUE(f.editor.typeAhead.empty());
+    f.rt.callerSends("9\r");
+    EXPECT_EQ(f.readLine(1), "9");
+}
+
+TEST(LineEditor, LineNeverExceeds255Characters) {
+    for (int maxLength : {255, 300}) {
+        RemoteEditor f;
+        f.rt.callerSends(std::string(300, 'x') + "\r");
+        EXPECT_EQ(f.readLine(maxLength), std::string(255, 'x')) << maxLength;
+    }
+}
+
+TEST(LineEditor, WaitForEnterTakesOnlyEnter) {
+    RemoteEditor f;
+    f.ansiMode(true);
+    f.term.brightOn = true;
+    f.rt.callerSends("yes\r");
+    f.editor.waitForEnter();
+    EXPECT_EQ(f.editor.inputLine, "");
+    EXPECT_EQ(f.sent(), esc("[33;40m") + "                       --> Press " + esc("[37;40m") +
+                            "[" + esc("[31;40m") + "ENTER" + esc("[37;40m") + "]" + esc("[33;40m") +
+                            " to continue <--\r\n\r\n");
+}
+
+TEST(LineEditor, RemoteWaitEndsAfterFiveMinutesWithoutInput) {
+    RemoteEditor f;
+    f.rt.callerSends("abc", 10);  // typing does not move the deadline
+    EXPECT_EQ(CallFixture::ends([&] { f.readLine(255); }), ExitStatus::kInactivity);
+    const std::string message = "No input in 5 minutes! You will now be returned to the BBS.\r";
+    EXPECT_EQ(f.sent(), "abc" + message);
+    EXPECT_GT(f.rt.clock().secondsOfDay(), 36000 + 300);
+    EXPECT_LE(f.rt.clock().secondsOfDay(), 36000 + 302);
+    // exitDoor: DTR raised, every file and the line closed.
+    ASSERT_FALSE(f.rt.ports().writes.empty());
+    EXPECT_EQ(f.rt.ports().writes.back().first, 0x3FC);
+    EXPECT_EQ(f.rt.ports().writes.back().second & 1, 1);
+    EXPECT_FALSE(f.rt.serial().isOpen());
+}
+
+TEST(LineEditor, InputJustBeforeTheDeadlineIsAccepted) {
+    RemoteEditor f;
+    f.rt.callerSends("ok\r", 299.5);
+    EXPECT_EQ(f.readLine(255), "ok");
+}
+
+TEST(LineEditor, LocalWaitNeverTimesOut) {
+    CallFixture f;
+    f.local(false);
+    f.start();
+    f.rt.typeLocal("late\r", 3 * 3600);
+    f.editor.maxInputLength = 255;
+    f.editor.readLine();
+    EXPECT_EQ(f.editor.inputLine, "late");
+    EXPECT_EQ(f.rt.screenRow(1), "late");
+    EXPECT_EQ(f.sent(), "");
+}
+
+// The seconds of the day go on past 86399, so a wait begun just before
+// midnight still ends five minutes later.
+TEST(LineEditor, WaitBegunBeforeMidnightTimesOut) {
+    CallFixture f;
+    f.rt.scriptedClock().setStart(6, 15, 1992, 23, 57, 30);
+    f.remote(false);
+    f.start();
+    EXPECT_EQ(CallFixture::ends([&] { f.editor.readLine(); }), ExitStatus::kInactivity);
+    EXPECT_GT(f.rt.clock().secondsOfDay(), 86250 + 300);
+    EXPECT_LE(f.rt.clock().secondsOfDay(), 86250 + 302);
+    EXPECT_EQ(f.rt.clock().timeText(), "00:02:31");
+}
+
+// An idle prompt sleeps in waitForInput: a remote wait wakes a few times a
+// second for the carrier, a local one only for keys.
+TEST(LineEditor, IdlePromptBlocksInsteadOfSpinning) {
+    RemoteEditor f;
+    f.rt.callerSends("a\r", 60);
+    int before = f.rt.waits;
+    EXPECT_EQ(f.readLine(255), "a");
+    int passes = f.rt.waits - before;
+    EXPECT_GE(passes, 60 * 2);  // the carrier is still watched while idle
+    EXPECT_LE(passes, 60 * 5);
+    f.rt.setCarrier(false);
+    EXPECT_EQ(CallFixture::ends([&] { f.readLine(255); }), ExitStatus::kCarrierLost);
+
+    CallFixture local;
+    local.local(false);
+    local.start();
+    local.rt.typeLocal("b\r", 600);
+    local.editor.maxInputLength = 1;
+    local.editor.readLine();
+    EXPECT_EQ(local.editor.inputLine, "b");
+    EXPECT_LE(local.rt.waits, 600 / 10);
+}
+
+TEST(KeyTraps, BusyPauseStepsArePauseStepsAndPollPoints) {
+    CallFixture f;
+    f.local(false);
+    int handled = 0;
+    KeyTraps& traps = f.call.keyTraps();
+    traps.arm(KeyTraps::kF10);
+    traps.bind(KeyTraps::kF10, [&] { ++handled; });
+    f.rt.pressF(10, 0.05);
+    traps.busyPause(200);
+    EXPECT_EQ(f.rt.pauseSteps, 200);
+    EXPECT_EQ(handled, 1);
+}
+
+}  // namespace
+}  // namespace rattlebone::testing
