@@ -47,6 +47,8 @@ class KeyTraps {
     std::string readKey();
 
     bool handlerRunning() const { return running_; }
+    // A trapped key waits for its handler: a wait loop must not sleep then.
+    bool trapPending() const { return !running_ && !pending_.empty(); }
 
     // A counted pause of n steps, each step a poll point.
     void busyPause(int steps);

@@ -172,6 +172,7 @@ void SysopKeys::chatLoop() {
         link_.checkCarrier();
         std::string k = traps_.readKey();
         if (k.empty()) {
+            if (traps_.trapPending()) continue;
             runtime_.waitForInput(LineEditor::kMaxIdleWait);
             continue;
         }

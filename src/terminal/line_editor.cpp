@@ -46,6 +46,7 @@ void LineEditor::readLine() {
         }
         std::string key = nextKey();
         if (key.empty()) {
+            if (traps_.trapPending()) continue;
             // Nothing to do: sleep until a key or a byte arrives, the
             // deadline comes, or the carrier is due for another look.
             double wait = kLocalIdleWait;
