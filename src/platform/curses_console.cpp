@@ -193,7 +193,9 @@ std::optional<KeyEvent> CursesConsole::decode(int rc, unsigned ch) {
         // Outside a UTF-8 locale a terminal may send Alt as the meta bit.
         if (auto alt = altKey(ch & 0x7F)) return alt;
     }
-    if (auto byte = Cp437::fromUnicode(static_cast<char32_t>(ch)))
+    // A typed character the code page has; the picture glyphs of the
+    // control bytes stay pictures (typing one must not act as ENTER).
+    if (auto byte = Cp437::fromUnicode(static_cast<char32_t>(ch)); byte && *byte >= 0x20)
         return KeyEvent::character(*byte);
     return std::nullopt;
 }
