@@ -83,6 +83,9 @@ class PosixSerialPort final : public SerialPort {
     PosixSerialPort(const PosixSerialPort&) = delete;
     PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
+    // Takes effect at the next open.
+    void setDevices(SerialDeviceTable devices) { devices_ = std::move(devices); }
+
     void open(const std::string& openString, Where where = Where::current()) override;
     bool isOpen() const override { return readFd_ >= 0; }
     void close() override;
