@@ -136,6 +136,10 @@ void PosixRuntime::waitForInput(double maxSeconds) {
 
 void PosixRuntime::pauseStep() {
     wait(0.001, false);
+    // A counted pause tests no carrier, and the longest lasts well over a
+    // second: a caller who hangs up meanwhile is taken as a hang-up signal,
+    // which the poll point after this step turns into the carrier-lost end.
+    if (gPendingSignal == 0 && serial_.isOpen() && serial_.lineDropped()) gPendingSignal = SIGHUP;
 }
 
 int PosixRuntime::takeSignal() {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/door_failure.h"
+#include "platform/posix_runtime.h"
 
 namespace rattlebone::testing {
 namespace {
@@ -536,6 +537,22 @@ TEST(PosixSerialPort, AHangUpDuringAStalledWriteEndsTheWrite) {
     caller.join();
     EXPECT_TRUE(port.lineDropped());
     ::close(pair[0]);
+}
+
+// ---------------------------------------------------------------- runtime
+
+TEST(PosixRuntimeLine, APauseStepTurnsAHangUpIntoAHangUpSignal) {
+    PtyPair pty;
+    PosixRuntime runtime("door.cfg", true, SerialDeviceTable{{"COM1", pty.path}});
+    runtime.pauseStep();
+    EXPECT_EQ(runtime.takeSignal(), 0);  // no line open yet
+    runtime.serial().open("COM1:2400,N,8,1,CS,DS,CD");
+    runtime.pauseStep();
+    EXPECT_EQ(runtime.takeSignal(), 0);  // the caller is there
+    closeFd(pty.master);
+    runtime.pauseStep();
+    EXPECT_EQ(runtime.takeSignal(), SIGHUP);
+    EXPECT_EQ(runtime.ioPorts().in(kStatus)&0x80, 0);
 }
 
 }  // namespace
