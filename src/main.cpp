@@ -5,27 +5,30 @@
 #include <exception>
 #include <string>
 
+#include "door/command_line_options.h"
 #include "door/door_call.h"
 #include "platform/posix_runtime.h"
 
+using rattlebone::CommandLineOptions;
 using rattlebone::ExitStatus;
 
-namespace {
-
-std::string joinArguments(int argc, char** argv) {
-    std::string text;
-    for (int i = 1; i < argc; ++i) {
-        if (!text.empty()) text += ' ';
-        text += argv[i];
-    }
-    std::size_t start = text.find_first_not_of(' ');
-    return start == std::string::npos ? "" : text.substr(start);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    std::string commandLine = joinArguments(argc, argv);
+    CommandLineOptions options = CommandLineOptions::parse(argc, argv);
+    switch (options.action) {
+        case CommandLineOptions::Action::kHelp:
+            std::fputs(CommandLineOptions::helpText().c_str(), stdout);
+            return 0;
+        case CommandLineOptions::Action::kVersion:
+            std::fputs(CommandLineOptions::versionText().c_str(), stdout);
+            return 0;
+        case CommandLineOptions::Action::kUsage:
+            std::fprintf(stderr, "rattlebone: %s; %s\n", options.error.c_str(),
+                         CommandLineOptions::usageLine().c_str());
+            return static_cast<int>(ExitStatus::kUsage);
+        case CommandLineOptions::Action::kRun:
+            break;
+    }
+    const std::string& commandLine = options.doorCommandLine;
     if (commandLine.empty()) {
         std::fputs("NO CONFIGURATION FILE GIVEN\n", stdout);
         return static_cast<int>(ExitStatus::kEmptyCommandLine);
@@ -39,10 +42,13 @@ int main(int argc, char** argv) {
                    stderr);
         return static_cast<int>(ExitStatus::kNoTerminal);
     }
+    // When the caller's line is standard input and output, the local
+    // screen is kept headless: the terminal there is the caller's.
+    bool headless = !terminal || (!local && options.usesStandardStreams());
 
     ExitStatus status = ExitStatus::kFailure;
     try {
-        rattlebone::PosixRuntime runtime(commandLine, !terminal);
+        rattlebone::PosixRuntime runtime(commandLine, headless, options.ports);
         std::string why;
         if (!runtime.start(why)) {
             std::fprintf(stderr, "rattlebone: %s\n", why.c_str());

@@ -21,10 +21,13 @@ bool SerialLink::isOpen() const {
 
 void SerialLink::checkCarrier() {
     if (call_.local) return;
-    // A port with no UART registers (an RBBS port other than COM1/COM2) has
-    // no carrier line to read; port 0 is never touched, so the caller is
-    // taken to be present.
-    if (call_.modemStatusPort == 0) return;
+    // A port with no UART register numbers (an RBBS port other than COM1
+    // and COM2): port 0 is no register and is never read, so the line
+    // itself is asked whether the caller has hung up.
+    if (call_.modemStatusPort == 0) {
+        if (runtime_.serial().isOpen() && runtime_.serial().lineDropped()) carrierLost();
+        return;
+    }
     if (runtime_.ioPorts().in(call_.modemStatusPort) >= kCarrierDetect) return;
     carrierLost();
 }

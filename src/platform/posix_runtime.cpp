@@ -68,8 +68,8 @@ void drainSignalPipe() {
 
 }  // namespace
 
-PosixRuntime::PosixRuntime(std::string commandLine, bool headless)
-    : commandLine_(std::move(commandLine)), headless_(headless) {
+PosixRuntime::PosixRuntime(std::string commandLine, bool headless, SerialDeviceTable devices)
+    : commandLine_(std::move(commandLine)), headless_(headless), serial_(std::move(devices)) {
     installSignalHandlers();
 }
 
@@ -110,12 +110,20 @@ std::optional<KeyEvent> PosixRuntime::nextLocalKey() {
 
 void PosixRuntime::wait(double maxSeconds, bool includeSerial) {
     present();
-    pollfd fds[3];
+    pollfd fds[4];
     nfds_t count = 0;
     if (gSignalPipe[0] >= 0) fds[count++] = pollfd{gSignalPipe[0], POLLIN, 0};
     if (curses_.running()) fds[count++] = pollfd{curses_.inputDescriptor(), POLLIN, 0};
-    if (includeSerial && serial_.descriptor() >= 0)
-        fds[count++] = pollfd{serial_.descriptor(), POLLIN, 0};
+    if (includeSerial && serial_.isOpen()) {
+        // Bytes already buffered, or a hang-up already seen, need no wait.
+        if (serial_.readyWithoutWaiting()) return;
+        // POLLHUP and POLLERR wake the wait as well, so that a hang-up is
+        // seen by the carrier test that follows; the output side is
+        // watched for them when it is a descriptor of its own.
+        fds[count++] = pollfd{serial_.descriptor(), POLLIN | POLLRDHUP, 0};
+        if (serial_.writeDescriptor() != serial_.descriptor())
+            fds[count++] = pollfd{serial_.writeDescriptor(), 0, 0};
+    }
     if (gPendingSignal != 0) return;
     int timeout = maxSeconds <= 0 ? 0 : static_cast<int>(maxSeconds * 1000.0 + 0.5);
     int rc = ::poll(fds, count, timeout);
@@ -128,6 +136,10 @@ void PosixRuntime::waitForInput(double maxSeconds) {
 
 void PosixRuntime::pauseStep() {
     wait(0.001, false);
+    // A counted pause tests no carrier, and the longest lasts well over a
+    // second: a caller who hangs up meanwhile is taken as a hang-up signal,
+    // which the poll point after this step turns into the carrier-lost end.
+    if (gPendingSignal == 0 && serial_.isOpen() && serial_.lineDropped()) gPendingSignal = SIGHUP;
 }
 
 int PosixRuntime::takeSignal() {

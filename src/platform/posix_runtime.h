@@ -17,8 +17,9 @@ namespace rattlebone {
 class PosixRuntime final : public RuntimeServices {
   public:
     // `headless`: no local terminal is driven; the model is kept, nothing is
-    // painted and there are no local keys.
-    PosixRuntime(std::string commandLine, bool headless);
+    // painted and there are no local keys. `devices`: which device each COM
+    // port stands for.
+    PosixRuntime(std::string commandLine, bool headless, SerialDeviceTable devices = {});
     ~PosixRuntime() override;
 
     // Starts the local terminal; false (with a reason) when it cannot.
@@ -50,7 +51,7 @@ class PosixRuntime final : public RuntimeServices {
     ConsoleModel model_;
     CursesConsole curses_;
     PosixSerialPort serial_;
-    PosixIoPorts ports_;
+    PosixIoPorts ports_{serial_};
     PosixFileService files_;
     PosixClock clock_;
     PosixRandom random_;

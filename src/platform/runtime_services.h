@@ -27,6 +27,9 @@ class SerialPort {
     // One received character; "" when none waits.
     virtual std::string readChar(Where where = Where::current()) = 0;
     virtual void write(std::string_view bytes, Where where = Where::current()) = 0;
+    // True when the line itself shows that the caller has gone (the other
+    // end hung up). Lines that cannot tell answer false.
+    virtual bool lineDropped() { return false; }
     // Writes the bytes followed by a carriage return alone.
     void writeLine(std::string_view bytes, Where where = Where::current()) {
         write(bytes, where);

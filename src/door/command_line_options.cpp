@@ -1,0 +1,108 @@
+#include "door/command_line_options.h"
+
+#include <string_view>
+#include <vector>
+
+#include "door/call_context.h"
+
+namespace rattlebone {
+namespace {
+
+CommandLineOptions usage(std::string why) {
+    CommandLineOptions options;
+    options.action = CommandLineOptions::Action::kUsage;
+    options.error = std::move(why);
+    return options;
+}
+
+// Adds "COMn=DEVICE" to the table; the reason when it is malformed.
+std::string addPort(SerialDeviceTable& ports, std::string_view value) {
+    auto equals = value.find('=');
+    if (equals == std::string_view::npos)
+        return "--port wants COMn=DEVICE, not '" + std::string(value) + "'";
+    std::string_view name = value.substr(0, equals);
+    std::string_view device = value.substr(equals + 1);
+    auto number = comPortNumber(name);
+    if (!number) return "--port: '" + std::string(name) + "' is not a port COM1, COM2, ...";
+    if (device.empty()) return "--port " + std::string(name) + ": no device given";
+    std::string key = "COM" + std::to_string(*number);
+    if (ports.contains(key)) return "--port " + key + " given twice";
+    ports.emplace(key, std::string(device));
+    return "";
+}
+
+}  // namespace
+
+CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) {
+    CommandLineOptions options;
+    std::vector<std::string_view> rest;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            rest.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
+            CommandLineOptions help;
+            help.action = Action::kHelp;
+            return help;
+        } else if (arg == "--version") {
+            CommandLineOptions version;
+            version.action = Action::kVersion;
+            return version;
+        } else if (arg == "--port") {
+            if (i + 1 >= argc) return usage("--port wants COMn=DEVICE");
+            std::string why = addPort(options.ports, argv[++i]);
+            if (!why.empty()) return usage(why);
+        } else if (arg.starts_with("--port=")) {
+            std::string why = addPort(options.ports, arg.substr(7));
+            if (!why.empty()) return usage(why);
+        } else {
+            return usage("unknown option '" + std::string(arg) + "'");
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (i > 0) text += ' ';
+        text += rest[i];
+    }
+    std::size_t start = text.find_first_not_of(' ');
+    options.doorCommandLine = start == std::string::npos ? "" : text.substr(start);
+    return options;
+}
+
+bool CommandLineOptions::usesStandardStreams() const {
+    for (const auto& [name, device] : ports)
+        if (device == kStandardStreams) return true;
+    return false;
+}
+
+std::string CommandLineOptions::usageLine() {
+    return "usage: rattlebone [--port COMn=DEVICE]... (CONFIG | LOCAL)";
+}
+
+std::string CommandLineOptions::helpText() {
+    return usageLine() +
+           "\n"
+           "\n"
+           "Plays craps with one caller as a BBS door.\n"
+           "\n"
+           "  CONFIG              the door's configuration file (it names the drop file)\n"
+           "  LOCAL               play at this terminal, without a caller\n"
+           "  --port COMn=DEVICE  the device of port COMn named in the drop file\n"
+           "                      (default /dev/ttyS<n-1>); DEVICE '-' is this program's\n"
+           "                      standard input and output, as a BBS hands a native door\n"
+           "                      its caller; the local screen is then not shown\n"
+           "  --help              show this text\n"
+           "  --version           show the version\n";
+}
+
+std::string CommandLineOptions::versionText() {
+    CallContext names;
+    return names.programName + " " + names.programVersion + "\n";
+}
+
+}  // namespace rattlebone

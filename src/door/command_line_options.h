@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+#include "platform/posix_serial_port.h"
+
+namespace rattlebone {
+
+// The door's command line: `rattlebone [--port COMn=DEVICE]... (CONFIG | LOCAL)`,
+// or --help or --version alone.
+struct CommandLineOptions {
+    enum class Action {
+        kRun,      // run the door with `doorCommandLine`
+        kHelp,     // print `helpText()` and end
+        kVersion,  // print `versionText()` and end
+        kUsage,    // malformed: print `error` and `usageLine()` and end
+    };
+
+    Action action = Action::kRun;
+    // Which device each COM port stands for, keyed "COM1", "COM2", ...
+    SerialDeviceTable ports;
+    // What is left after the options, joined by blanks, leading blanks
+    // removed: the configuration path or LOCAL, or "" when none was given.
+    std::string doorCommandLine;
+    // Why the command line is malformed (Action::kUsage).
+    std::string error;
+
+    static CommandLineOptions parse(int argc, const char* const* argv);
+
+    // True when some port is the door's own standard input and output.
+    bool usesStandardStreams() const;
+
+    static std::string usageLine();
+    static std::string helpText();
+    static std::string versionText();
+};
+
+}  // namespace rattlebone

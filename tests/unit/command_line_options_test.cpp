@@ -1,0 +1,107 @@
+#include "door/command_line_options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace rattlebone::testing {
+namespace {
+
+using Action = CommandLineOptions::Action;
+
+CommandLineOptions parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "rattlebone");
+    return CommandLineOptions::parse(static_cast<int>(args.size()), args.data());
+}
+
+struct Case {
+    const char* what;
+    std::vector<const char*> args;
+    Action action;
+    std::string doorCommandLine;
+    SerialDeviceTable ports;
+};
+
+TEST(CommandLineOptions, ParsesTheCommandLine) {
+    const Case cases[] = {
+        {"nothing at all", {}, Action::kRun, "", {}},
+        {"a configuration path", {"door.cfg"}, Action::kRun, "door.cfg", {}},
+        {"LOCAL in lower case is passed on as typed", {"local"}, Action::kRun, "local", {}},
+        {"a path split by the BBS is joined again",
+         {"my", "door.cfg"},
+         Action::kRun,
+         "my door.cfg",
+         {}},
+        {"leading blanks are removed", {" ", "door.cfg"}, Action::kRun, "door.cfg", {}},
+        {"options alone leave an empty command line",
+         {"--port", "COM1=-"},
+         Action::kRun,
+         "",
+         {{"COM1", "-"}}},
+        {"two ports",
+         {"--port", "COM1=/dev/pts/3", "--port", "COM2=/dev/ttyUSB0", "door.cfg"},
+         Action::kRun,
+         "door.cfg",
+         {{"COM1", "/dev/pts/3"}, {"COM2", "/dev/ttyUSB0"}}},
+        {"the joined form, any letter case, leading zeros",
+         {"--port=com03=/dev/ttyS7", "door.cfg"},
+         Action::kRun,
+         "door.cfg",
+         {{"COM3", "/dev/ttyS7"}}},
+        {"a device with '=' in it keeps it",
+         {"--port", "COM1=/tmp/a=b", "door.cfg"},
+         Action::kRun,
+         "door.cfg",
+         {{"COM1", "/tmp/a=b"}}},
+        {"an option after the path",
+         {"door.cfg", "--port", "COM2=-"},
+         Action::kRun,
+         "door.cfg",
+         {{"COM2", "-"}}},
+        {"-- ends the options", {"--", "--odd.cfg"}, Action::kRun, "--odd.cfg", {}},
+        {"a lone - is a path", {"-"}, Action::kRun, "-", {}},
+        {"--help", {"--help"}, Action::kHelp, "", {}},
+        {"--help wins over a path", {"door.cfg", "--help"}, Action::kHelp, "", {}},
+        {"--version", {"--version"}, Action::kVersion, "", {}},
+        {"--port without a value", {"--port"}, Action::kUsage, "", {}},
+        {"--port without '='", {"--port", "COM1", "door.cfg"}, Action::kUsage, "", {}},
+        {"--port without a device", {"--port", "COM1=", "door.cfg"}, Action::kUsage, "", {}},
+        {"COM0 is no port", {"--port", "COM0=/dev/ttyS0", "x"}, Action::kUsage, "", {}},
+        {"LPT1 is no COM port", {"--port", "LPT1=/dev/lp0", "x"}, Action::kUsage, "", {}},
+        {"COM without a number", {"--port", "COM=/dev/ttyS0", "x"}, Action::kUsage, "", {}},
+        {"one port given twice",
+         {"--port", "COM1=-", "--port", "com1=/dev/ttyS0", "x"},
+         Action::kUsage,
+         "",
+         {}},
+        {"an unknown long option", {"--verbose", "door.cfg"}, Action::kUsage, "", {}},
+        {"an unknown short option", {"-x", "door.cfg"}, Action::kUsage, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandLineOptions options = parse(c.args);
+        EXPECT_EQ(options.action, c.action);
+        if (c.action == Action::kUsage) {
+            EXPECT_FALSE(options.error.empty());
+            EXPECT_EQ(options.error.find('\n'), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(options.doorCommandLine, c.doorCommandLine);
+        EXPECT_EQ(options.ports, c.ports);
+    }
+}
+
+TEST(CommandLineOptions, TellsWhenTheCallerIsOnStandardStreams) {
+    EXPECT_TRUE(parse({"--port", "COM2=-", "door.cfg"}).usesStandardStreams());
+    EXPECT_FALSE(parse({"--port", "COM2=/dev/ttyS1", "door.cfg"}).usesStandardStreams());
+    EXPECT_FALSE(parse({"door.cfg"}).usesStandardStreams());
+}
+
+TEST(CommandLineOptions, TextsForHelpVersionAndUsage) {
+    EXPECT_EQ(CommandLineOptions::versionText(), "Rattlebone 1.5\n");
+    EXPECT_EQ(CommandLineOptions::usageLine().find('\n'), std::string::npos);
+    EXPECT_TRUE(CommandLineOptions::helpText().starts_with(CommandLineOptions::usageLine()));
+}
+
+}  // namespace
+}  // namespace rattlebone::testing

@@ -1,0 +1,559 @@
+#include "platform/posix_serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "platform/door_failure.h"
+#include "platform/posix_runtime.h"
+
+namespace rattlebone::testing {
+namespace {
+
+constexpr std::uint16_t kStatus = PosixIoPorts::kCom1Status;
+constexpr std::uint16_t kControl = PosixIoPorts::kCom1Control;
+
+// The failure code raised by `step`, or 0 when it raised none.
+int failureOf(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const DoorFailure& failure) {
+        return failure.code;
+    }
+    return 0;
+}
+
+// Blocks until `fd` has something to read (or has hung up).
+void awaitReadable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1);
+}
+
+std::string readSome(int fd) {
+    awaitReadable(fd);
+    char buffer[256];
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : "";
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// A pty pair: the test holds the master (the caller's end) and the slave
+// (to look at the modes); the door opens the slave by its path.
+struct PtyPair {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+    PtyPair() {
+        char name[128];
+        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
+    }
+    ~PtyPair() {
+        closeFd(master);
+        closeFd(slave);
+    }
+    termios modes() const {
+        termios t{};
+        ::tcgetattr(slave, &t);
+        return t;
+    }
+};
+
+// ---------------------------------------------------------------- parsing
+
+TEST(OpenString, ParsesSpeedFormatAndOptions) {
+    struct Case {
+        const char* text;
+        const char* port;
+        long speed;
+        char parity;
+        int dataBits;
+        int stopBits;
+        bool cs, ds, cd;
+    };
+    const Case cases[] = {
+        {"COM1:2400,N,8,1,CS,DS,CD", "COM1", 2400, 'N', 8, 1, true, true, true},
+        {"com2:38400,e,7,2", "com2", 38400, 'E', 7, 2, false, false, false},
+        {"COM1:115200", "COM1", 115200, 'N', 8, 1, false, false, false},
+        {"COM1:57600,O,7,1,CD", "COM1", 57600, 'O', 7, 1, false, false, true},
+        {"COM1:300,,,2", "COM1", 300, 'N', 8, 2, false, false, false},
+        {"COM1:19200,CS1000,DS0", "COM1", 19200, 'N', 8, 1, true, true, false},
+        {"COM1:9600,N,8,1,,CS,", "COM1", 9600, 'N', 8, 1, true, false, false},
+        {" COM3 : 2400 ", "COM3", 2400, 'N', 8, 1, false, false, false},
+        // Speed 0 or none keeps the line's speed.
+        {"COM1:0,N,8,1", "COM1", 0, 'N', 8, 1, false, false, false},
+        {"COM1:,N,8,1", "COM1", 0, 'N', 8, 1, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        OpenRequest r = parseOpenString(c.text);
+        EXPECT_EQ(r.portName, c.port);
+        EXPECT_EQ(r.settings.speed, c.speed);
+        EXPECT_EQ(r.settings.parity, c.parity);
+        EXPECT_EQ(r.settings.dataBits, c.dataBits);
+        EXPECT_EQ(r.settings.stopBits, c.stopBits);
+        EXPECT_EQ(r.settings.clearToSend, c.cs);
+        EXPECT_EQ(r.settings.dataSetReady, c.ds);
+        EXPECT_EQ(r.settings.carrierDetect, c.cd);
+    }
+}
+
+TEST(OpenString, RejectsMalformedText) {
+    struct Case {
+        const char* text;
+        int code;
+    };
+    const Case cases[] = {
+        {":2400,N,8,1,CS,DS,CD", FailureCode::kBadFileNameOrNumber},
+        {"  :2400", FailureCode::kBadFileNameOrNumber},
+        {"COM1", FailureCode::kBadFileNameOrNumber},
+        {"COM1:3840,N,8,1", FailureCode::kBadFileName},
+        {"COM1:fast", FailureCode::kBadFileName},
+        {"COM1:-2400", FailureCode::kBadFileName},
+        {"COM1:2400,X,8,1", FailureCode::kBadFileName},
+        {"COM1:2400,N,9,1", FailureCode::kBadFileName},
+        {"COM1:2400,N,8,3", FailureCode::kBadFileName},
+        {"COM1:2400,N,8,1,RS", FailureCode::kBadFileName},
+        {"COM1:2400,N,8,1,CSX", FailureCode::kBadFileName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(failureOf([&] { parseOpenString(c.text); }), c.code);
+    }
+}
+
+TEST(OpenString, KnowsTheStandardSpeeds) {
+    for (long speed : {300L, 1200L, 2400L, 9600L, 19200L, 38400L, 57600L, 115200L})
+        EXPECT_TRUE(termiosSpeed(speed).has_value()) << speed;
+    for (long speed : {0L, 3840L, 12345L}) EXPECT_FALSE(termiosSpeed(speed).has_value()) << speed;
+}
+
+TEST(PortTable, MapsPortNamesToDevices) {
+    SerialDeviceTable table{{"COM2", "/dev/ttyUSB0"}, {"COM4", "-"}};
+    EXPECT_EQ(serialDeviceFor(table, "COM1"), "/dev/ttyS0");
+    EXPECT_EQ(serialDeviceFor(table, "com2"), "/dev/ttyUSB0");
+    EXPECT_EQ(serialDeviceFor(table, "COM4"), "-");
+    EXPECT_EQ(serialDeviceFor(table, "COM12"), "/dev/ttyS11");
+    for (const char* name : {"COM0", "COM", "LPT1", "COM1X", ""})
+        EXPECT_FALSE(serialDeviceFor(table, name).has_value()) << name;
+}
+
+// ---------------------------------------------------------------- modes
+
+TEST(LineSettings, ModesForARealSerialPort) {
+    LineSettings settings;
+    settings.speed = 19200;
+    settings.parity = 'E';
+    settings.dataBits = 7;
+    settings.stopBits = 2;
+    settings.clearToSend = true;
+    termios modes{};
+    modes.c_cflag = HUPCL | CRTSCTS | CS8;
+    modes.c_lflag = ICANON | ECHO | ISIG;
+    modes.c_oflag = OPOST;
+    applyLineSettings(modes, settings, true);
+    EXPECT_EQ(modes.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
+    EXPECT_TRUE(modes.c_cflag & PARENB);
+    EXPECT_FALSE(modes.c_cflag & PARODD);
+    EXPECT_TRUE(modes.c_cflag & CSTOPB);
+    EXPECT_TRUE(modes.c_cflag & CLOCAL);
+    EXPECT_TRUE(modes.c_cflag & CREAD);
+    EXPECT_FALSE(modes.c_cflag & HUPCL);
+    EXPECT_TRUE(modes.c_cflag & CRTSCTS);
+    EXPECT_FALSE(modes.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_FALSE(modes.c_oflag & OPOST);
+    EXPECT_EQ(cfgetospeed(&modes), static_cast<speed_t>(B19200));
+    EXPECT_EQ(cfgetispeed(&modes), static_cast<speed_t>(B19200));
+
+    // Without modem signals there is no CTS to follow; odd parity, 8N1.
+    settings.parity = 'O';
+    settings.dataBits = 8;
+    settings.stopBits = 1;
+    applyLineSettings(modes, settings, false);
+    EXPECT_FALSE(modes.c_cflag & CRTSCTS);
+    EXPECT_EQ(modes.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_TRUE(modes.c_cflag & PARODD);
+    EXPECT_FALSE(modes.c_cflag & CSTOPB);
+
+    // Speed 0 leaves the speed alone: as a termios speed it would hang up.
+    settings.speed = 0;
+    applyLineSettings(modes, settings, true);
+    EXPECT_EQ(cfgetospeed(&modes), static_cast<speed_t>(B19200));
+}
+
+TEST(LineSettings, ModemSignalsBecomeStatusBits) {
+    EXPECT_EQ(modemStatusFromSignals(TIOCM_CAR), 0x80);
+    EXPECT_EQ(modemStatusFromSignals(TIOCM_RNG), 0x40);
+    EXPECT_EQ(modemStatusFromSignals(TIOCM_DSR), 0x20);
+    EXPECT_EQ(modemStatusFromSignals(TIOCM_CTS), 0x10);
+    EXPECT_EQ(modemStatusFromSignals(TIOCM_DTR | TIOCM_RTS), 0x00);
+}
+
+// ---------------------------------------------------------------- open
+
+TEST(PosixSerialPort, OpenFailuresCarryTheirCodes) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("rattlebone-serial-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string regular = (dir / "plain-file").string();
+    std::string locked = (dir / "locked-file").string();
+    ::close(::open(regular.c_str(), O_CREAT | O_WRONLY, 0600));
+    ::close(::open(locked.c_str(), O_CREAT | O_WRONLY, 0000));
+    ::chmod(locked.c_str(), 0);
+
+    struct Case {
+        const char* what;
+        std::string openString;
+        std::string device;
+        int code;
+        bool needsNonRoot;
+    };
+    const Case cases[] = {
+        {"no port name", ":2400,N,8,1,CS,DS,CD", "/dev/null", FailureCode::kBadFileNameOrNumber,
+         false},
+        {"COM0 is no port", "COM0:2400,N,8,1", "/dev/null", FailureCode::kBadFileName, false},
+        {"LPT1 is no serial port", "LPT1:2400,N,8,1", "/dev/null", FailureCode::kBadFileName,
+         false},
+        {"missing device", "COM1:2400,N,8,1", (dir / "no-such-tty").string(),
+         FailureCode::kFileNotFound, false},
+        {"a regular file is no terminal", "COM1:2400,N,8,1", regular, FailureCode::kBadFileName,
+         false},
+        {"/dev/null is no terminal", "COM1:2400,N,8,1", "/dev/null", FailureCode::kBadFileName,
+         false},
+        {"permission denied", "COM1:2400,N,8,1", locked, FailureCode::kPermissionDenied, true},
+        {"a speed no line runs at", "COM1:3840,N,8,1", "/dev/null", FailureCode::kBadFileName,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto attempt = [&] {
+            PosixSerialPort port(SerialDeviceTable{{"COM1", c.device}});
+            int code = failureOf([&] { port.open(c.openString); });
+            return port.isOpen() ? -1 : code;
+        };
+        if (c.needsNonRoot && ::geteuid() == 0) {
+            // Root opens any file: try it as an ordinary user instead.
+            pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+                ::_exit(attempt());
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), c.code);
+            continue;
+        }
+        EXPECT_EQ(attempt(), c.code);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(PosixSerialPort, OpensAPtyRawAtTheAskedSpeed) {
+    PtyPair pty;
+    ASSERT_FALSE(pty.path.empty());
+    PosixSerialPort port(SerialDeviceTable{{"COM1", pty.path}});
+    port.open("COM1:2400,N,8,2,CS,DS,CD");
+    ASSERT_TRUE(port.isOpen());
+    termios modes = pty.modes();
+    EXPECT_EQ(cfgetospeed(&modes), static_cast<speed_t>(B2400));
+    EXPECT_TRUE(modes.c_cflag & CSTOPB);
+    EXPECT_TRUE(modes.c_cflag & CLOCAL);
+    EXPECT_FALSE(modes.c_cflag & HUPCL);
+    EXPECT_FALSE(modes.c_cflag & CRTSCTS);  // a pty has no CTS
+    EXPECT_FALSE(modes.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
+    EXPECT_FALSE(modes.c_iflag & (ICRNL | IXON | ISTRIP));
+    EXPECT_FALSE(modes.c_oflag & OPOST);
+    EXPECT_FALSE(port.hasModemSignals());
+    int flags = ::fcntl(port.descriptor(), F_GETFL);
+    EXPECT_TRUE(flags & O_NONBLOCK);
+    EXPECT_TRUE(::fcntl(port.descriptor(), F_GETFD) & FD_CLOEXEC);
+
+    // Opening again at another speed replaces the first open.
+    port.open("COM1:115200,N,8,1");
+    modes = pty.modes();
+    EXPECT_EQ(cfgetospeed(&modes), static_cast<speed_t>(B115200));
+    EXPECT_FALSE(modes.c_cflag & CSTOPB);
+}
+
+// ---------------------------------------------------------------- bytes
+
+TEST(PosixSerialPort, CarriesBytesBothWaysOverAPty) {
+    PtyPair pty;
+    PosixSerialPort port(SerialDeviceTable{{"COM1", pty.path}});
+    port.open("COM1:38400,N,8,1,CS,DS,CD");
+    EXPECT_EQ(port.waiting(), 0);
+    EXPECT_TRUE(port.atEnd());
+    EXPECT_EQ(port.readChar(), "");
+
+    ASSERT_EQ(::write(pty.master, "y\r\x1b\xff", 4), 4);
+    awaitReadable(port.descriptor());
+    EXPECT_EQ(port.waiting(), 4);
+    EXPECT_EQ(port.readChar(), "y");
+    EXPECT_EQ(port.readChar(), "\r");  // raw: no CR to LF
+    EXPECT_EQ(port.readChar(), "\x1b");
+    EXPECT_EQ(port.readChar(), "\xff");
+    EXPECT_EQ(port.readChar(), "");
+
+    port.writeLine("Do you want ANSI?\n");
+    std::string got;
+    while (got.size() < 19) got += readSome(pty.master);
+    EXPECT_EQ(got, "Do you want ANSI?\n\r");  // raw: no LF to CR LF
+}
+
+TEST(PosixSerialPort, CarriesBytesOverASocketAsStandardStreams) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    PosixSerialPort port(SerialDeviceTable{{"COM2", "-"}});
+    port.useStandardStreams(pair[0], pair[0]);
+    port.open("COM2:57600,N,8,1,CS,DS,CD");
+    ASSERT_EQ(::write(pair[1], "ab", 2), 2);
+    awaitReadable(port.descriptor());
+    EXPECT_EQ(port.waiting(), 2);
+    EXPECT_EQ(port.readChar(), "a");
+    port.write("hello");
+    EXPECT_EQ(readSome(pair[1]), "hello");
+    port.close();
+    // The descriptors are the BBS's: closing the port keeps them open.
+    EXPECT_GE(::fcntl(pair[0], F_GETFD), 0);
+    ::close(pair[0]);
+    ::close(pair[1]);
+}
+
+TEST(PosixSerialPort, StandardStreamsOnAPtyGoRawAndAreGivenBack) {
+    PtyPair pty;
+    termios before = pty.modes();
+    ASSERT_TRUE(before.c_lflag & ICANON);
+    int flagsBefore = ::fcntl(pty.slave, F_GETFL);
+    PosixSerialPort port(SerialDeviceTable{{"COM1", "-"}});
+    port.useStandardStreams(pty.slave, pty.slave);
+    port.open("COM1:2400,N,8,1,CS,DS,CD");
+    termios during = pty.modes();
+    EXPECT_FALSE(during.c_lflag & (ICANON | ECHO));
+    EXPECT_FALSE(during.c_oflag & OPOST);
+    // The BBS's line keeps its speed: only the discipline goes raw.
+    EXPECT_EQ(cfgetospeed(&during), cfgetospeed(&before));
+    port.write("x\n");
+    EXPECT_EQ(readSome(pty.master), "x\n");
+    port.close();
+    termios after = pty.modes();
+    EXPECT_TRUE(after.c_lflag & ICANON);
+    EXPECT_TRUE(after.c_oflag & OPOST);
+    EXPECT_EQ(::fcntl(pty.slave, F_GETFL), flagsBefore);
+}
+
+// ---------------------------------------------------------------- hang-up
+
+// One kind of line the door can have, with a way for the caller to go.
+struct Line {
+    const char* what;
+    std::function<void(PosixSerialPort&)> connect;
+    std::function<void()> hangUp;
+};
+
+TEST(PosixSerialPort, HangUpClearsCarrierDetect) {
+    PtyPair pty;
+    int pair[2] = {-1, -1};
+    int toDoor[2] = {-1, -1};
+    int fromDoor[2] = {-1, -1};
+    int toDoor2[2] = {-1, -1};
+    int fromDoor2[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ASSERT_EQ(::pipe(toDoor), 0);
+    ASSERT_EQ(::pipe(fromDoor), 0);
+    ASSERT_EQ(::pipe(toDoor2), 0);
+    ASSERT_EQ(::pipe(fromDoor2), 0);
+    const Line lines[] = {
+        {"pty by path, master closed",
+         [&](PosixSerialPort& p) {
+             p.setDevices({{"COM1", pty.path}});
+             p.open("COM1:2400,N,8,1,CS,DS,CD");
+         },
+         [&] { closeFd(pty.master); }},
+        {"socket on the standard streams, peer closed",
+         [&](PosixSerialPort& p) {
+             p.useStandardStreams(pair[0], pair[0]);
+             p.open("COM1:2400,N,8,1,CS,DS,CD");
+         },
+         [&] { closeFd(pair[1]); }},
+        {"pipes on the standard streams, input at end of file",
+         [&](PosixSerialPort& p) {
+             p.useStandardStreams(toDoor[0], fromDoor[1]);
+             p.open("COM1:2400,N,8,1,CS,DS,CD");
+         },
+         [&] { closeFd(toDoor[1]); }},
+        {"pipes on the standard streams, output's reader gone",
+         [&](PosixSerialPort& p) {
+             p.useStandardStreams(toDoor2[0], fromDoor2[1]);
+             p.open("COM1:2400,N,8,1,CS,DS,CD");
+         },
+         [&] { closeFd(fromDoor2[0]); }},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.what);
+        PosixSerialPort port(SerialDeviceTable{{"COM1", "-"}});
+        PosixIoPorts ports(port);
+        line.connect(port);
+        ASSERT_TRUE(port.isOpen());
+        EXPECT_EQ(ports.in(kStatus)&0x80, 0x80);
+        EXPECT_EQ(ports.in(PosixIoPorts::kCom2Status)&0x80, 0x80);
+        EXPECT_FALSE(port.lineDropped());
+        line.hangUp();
+        std::uint8_t status = ports.in(kStatus);
+        EXPECT_EQ(status & 0x80, 0);
+        EXPECT_EQ(status & 0x08, 0x08);  // carrier detect changed
+        EXPECT_TRUE(port.lineDropped());
+        EXPECT_TRUE(port.readyWithoutWaiting());
+        // Writing to the gone caller neither fails nor kills the door.
+        EXPECT_EQ(failureOf([&] { port.write("anyone there?\r"); }), 0);
+        EXPECT_EQ(ports.in(kStatus)&0x88, 0);  // lost, and no new change
+    }
+    for (int* fds : {pair, toDoor, fromDoor, toDoor2, fromDoor2}) {
+        closeFd(fds[0]);
+        closeFd(fds[1]);
+    }
+}
+
+TEST(PosixSerialPort, AFailedWriteIsAHangUp) {
+    // A socket whose peer has gone: the write meets EPIPE (no SIGPIPE),
+    // and the line reports the caller gone.
+    std::signal(SIGPIPE, SIG_DFL);
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    PosixSerialPort port(SerialDeviceTable{{"COM1", "-"}});
+    port.useStandardStreams(pair[0], pair[0]);
+    port.open("COM1:2400");
+    ::shutdown(pair[1], SHUT_RD);
+    EXPECT_EQ(failureOf([&] { port.write("bye"); }), 0);
+    EXPECT_TRUE(port.lineDropped());
+    ::close(pair[0]);
+    ::close(pair[1]);
+}
+
+// ---------------------------------------------------------------- registers
+
+TEST(PosixIoPorts, PortZeroIsNeverALine) {
+    PtyPair pty;
+    PosixSerialPort port(SerialDeviceTable{{"COM1", pty.path}});
+    PosixIoPorts ports(port);
+    port.open("COM1:2400,N,8,1");
+    ports.out(kControl, 0x0A);
+    ASSERT_EQ(::write(pty.master, "k", 1), 1);
+    awaitReadable(port.descriptor());
+
+    EXPECT_EQ(ports.in(0), 0);
+    ports.out(0, 0xFF);
+    // Port 0 neither looked at the line (the byte is still unread) nor
+    // changed the control register.
+    EXPECT_FALSE(port.readyWithoutWaiting());
+    EXPECT_EQ(ports.in(kControl), 0x0A);
+    EXPECT_EQ(port.readChar(), "k");
+}
+
+TEST(PosixIoPorts, ControlRegisterKeepsWhatIsWritten) {
+    PtyPair pty;
+    PosixSerialPort port(SerialDeviceTable{{"COM2", pty.path}});
+    PosixIoPorts ports(port);
+    port.open("COM2:9600,N,8,1");
+    EXPECT_EQ(ports.in(PosixIoPorts::kCom2Control)&0x01, 0x01);  // DTR up from the open
+    ports.out(PosixIoPorts::kCom2Control, 0x0A);
+    EXPECT_EQ(ports.in(PosixIoPorts::kCom2Control), 0x0A);
+    port.close();
+    // Raising DTR after the close, as the door's last step does.
+    ports.out(PosixIoPorts::kCom2Control, ports.in(PosixIoPorts::kCom2Control) | 0x01);
+    EXPECT_EQ(ports.in(PosixIoPorts::kCom2Control), 0x0B);
+    // No line open: nothing to have lost.
+    EXPECT_EQ(ports.in(PosixIoPorts::kCom2Status)&0x80, 0x80);
+    EXPECT_EQ(ports.in(0x3F8), 0xFF);
+}
+
+// ---------------------------------------------------------------- stalls
+
+TEST(PosixSerialPort, AWriteWithoutProgressIsADeviceFailure) {
+    PtyPair pty;
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    int small = 4096;
+    ::setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    const Line lines[] = {
+        {"pty nobody reads",
+         [&](PosixSerialPort& p) {
+             p.setDevices({{"COM1", pty.path}});
+             p.open("COM1:2400,N,8,1,CS,DS,CD");
+         },
+         nullptr},
+        {"socket nobody reads",
+         [&](PosixSerialPort& p) {
+             p.setDevices({{"COM1", "-"}});
+             p.useStandardStreams(pair[0], pair[0]);
+             p.open("COM1:2400,N,8,1,CS,DS,CD");
+         },
+         nullptr},
+    };
+    const std::string flood(4 * 1024 * 1024, 'x');
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.what);
+        PosixSerialPort port;
+        line.connect(port);
+        port.setWriteStallLimit(std::chrono::milliseconds(20));
+        EXPECT_EQ(failureOf([&] { port.write(flood); }), FailureCode::kDeviceIo);
+        EXPECT_FALSE(port.lineDropped());  // the caller is still there
+    }
+    ::close(pair[0]);
+    ::close(pair[1]);
+}
+
+TEST(PosixSerialPort, AHangUpDuringAStalledWriteEndsTheWrite) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    PosixSerialPort port(SerialDeviceTable{{"COM1", "-"}});
+    port.useStandardStreams(pair[0], pair[0]);
+    port.open("COM1:2400");
+    // Long enough that only the hang-up can end this write.
+    port.setWriteStallLimit(std::chrono::hours(1));
+    std::thread caller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::close(pair[1]);
+    });
+    const std::string flood(16 * 1024 * 1024, 'x');
+    EXPECT_EQ(failureOf([&] { port.write(flood); }), 0);
+    caller.join();
+    EXPECT_TRUE(port.lineDropped());
+    ::close(pair[0]);
+}
+
+// ---------------------------------------------------------------- runtime
+
+TEST(PosixRuntimeLine, APauseStepTurnsAHangUpIntoAHangUpSignal) {
+    PtyPair pty;
+    PosixRuntime runtime("door.cfg", true, SerialDeviceTable{{"COM1", pty.path}});
+    runtime.pauseStep();
+    EXPECT_EQ(runtime.takeSignal(), 0);  // no line open yet
+    runtime.serial().open("COM1:2400,N,8,1,CS,DS,CD");
+    runtime.pauseStep();
+    EXPECT_EQ(runtime.takeSignal(), 0);  // the caller is there
+    closeFd(pty.master);
+    runtime.pauseStep();
+    EXPECT_EQ(runtime.takeSignal(), SIGHUP);
+    EXPECT_EQ(runtime.ioPorts().in(kStatus)&0x80, 0);
+}
+
+}  // namespace
+}  // namespace rattlebone::testing
