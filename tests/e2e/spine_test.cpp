@@ -82,6 +82,7 @@ void expectTerminalRestored(const PtyTerminal& term, const termios& before) {
     EXPECT_EQ(after.c_oflag, before.c_oflag);
     EXPECT_EQ(after.c_cflag, before.c_cflag);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_TRUE(std::equal(std::begin(after.c_cc), std::end(after.c_cc), std::begin(before.c_cc)));
     EXPECT_TRUE(after.c_lflag & ICANON);
     EXPECT_TRUE(after.c_lflag & ECHO);
     EXPECT_TRUE(term.cursorVisible());
@@ -244,6 +245,21 @@ INSTANTIATE_TEST_SUITE_P(LocalCall, TerminalSizes,
                                     std::to_string(info.param.first);
                          });
 
+TEST(LocalCall, GrownWindowIsRepaintedWhole) {
+    PtyTerminal term(20, 60);
+    DoorProcess door(term);
+    ASSERT_NO_FATAL_FAILURE(startLocalCall(door));
+    term.resize(25, 80);
+    const std::vector<std::string> expected = questionScreen();
+    EXPECT_TRUE(door.waitForConsole([&](const PtyTerminal& t) {
+        return t.rowText(24) == expected[23] && t.rowText(25) == expected[24];
+    })) << term.dump();
+    EXPECT_EQ(term.rowText(1), expected[0]);
+    EXPECT_EQ(term.cell(25, 80).bg, 1);
+    term.send("y\r");
+    EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
+}
+
 TEST(LocalCall, SigtermAtTheQuestionEndsTheCall) {
     PtyTerminal term;
     const termios before = term.slaveModes();
@@ -256,6 +272,16 @@ TEST(LocalCall, SigtermAtTheQuestionEndsTheCall) {
     // Ended from outside: no closing sequence.
     EXPECT_FALSE(term.contains("Closing")) << term.dump();
     expectTerminalRestored(term, before);
+}
+
+TEST(LocalCall, HangUpOfTheSysopTerminalEndsTheCall) {
+    PtyTerminal term;
+    DoorProcess door(term);
+    ASSERT_NO_FATAL_FAILURE(startLocalCall(door));
+    // The terminal window goes away: the door gets SIGHUP and must end
+    // (with the ledger as it was), not wait or spin on a dead terminal.
+    term.hangUp();
+    EXPECT_EQ(door.waitExit(), ProcessEnd::exited(3));
 }
 
 TEST(LocalCall, IdleAtTheQuestionUsesNoCpu) {

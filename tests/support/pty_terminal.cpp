@@ -119,6 +119,22 @@ PtyTerminal::~PtyTerminal() {
     if (slave_ >= 0) ::close(slave_);
 }
 
+void PtyTerminal::resize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(vterm_, rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (::ioctl(master_, TIOCSWINSZ, &size) != 0)
+        throw std::runtime_error(std::string("TIOCSWINSZ: ") + std::strerror(errno));
+}
+
+void PtyTerminal::hangUp() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+}
+
 void PtyTerminal::watchPrivateModes(char byte) {
     // States: 0 text, 1 after ESC, 2 after ESC [, 3 inside ESC [ ? ...
     switch (scanState_) {
@@ -164,6 +180,7 @@ void PtyTerminal::take(const char* bytes, std::size_t length) {
 }
 
 bool PtyTerminal::feed(std::chrono::milliseconds timeout) {
+    if (master_ < 0) return false;
     pollfd ready{master_, POLLIN, 0};
     int rc;
     do {

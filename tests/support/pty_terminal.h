@@ -50,6 +50,14 @@ class PtyTerminal {
     // The slave's device name, such as /dev/pts/7.
     const std::string& slavePath() const { return slavePath_; }
 
+    // Changes the window size, as a terminal window being resized does: the
+    // program on the slave side gets SIGWINCH.
+    void resize(int rows, int columns);
+
+    // Closes the master side, as a terminal window being closed does: the
+    // slave side is hung up. Nothing more arrives afterwards.
+    void hangUp();
+
     // Takes what has arrived on the master side into the screen; waits up
     // to `timeout` for the first byte. True when anything arrived.
     bool feed(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
