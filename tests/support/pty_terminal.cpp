@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/cp437.h"
+
 namespace rattlebone::testing {
 namespace {
 
@@ -88,7 +90,8 @@ const VTermScreenCallbacks kScreenCallbacks = {
 };
 }  // namespace
 
-PtyTerminal::PtyTerminal(int rows, int columns) : rows_(rows), columns_(columns) {
+PtyTerminal::PtyTerminal(int rows, int columns, Encoding encoding)
+    : rows_(rows), columns_(columns), encoding_(encoding) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
@@ -176,7 +179,19 @@ void PtyTerminal::watchPrivateModes(char byte) {
 void PtyTerminal::take(const char* bytes, std::size_t length) {
     received_.append(bytes, length);
     for (std::size_t i = 0; i < length; ++i) watchPrivateModes(bytes[i]);
-    vterm_input_write(vterm_, bytes, length);
+    if (encoding_ == Encoding::kUtf8) {
+        vterm_input_write(vterm_, bytes, length);
+        return;
+    }
+    std::string glyphs;
+    for (std::size_t i = 0; i < length; ++i) {
+        auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80)
+            glyphs += static_cast<char>(byte);
+        else
+            Cp437::appendUtf8(glyphs, Cp437::toUnicode(byte));
+    }
+    vterm_input_write(vterm_, glyphs.data(), glyphs.size());
 }
 
 bool PtyTerminal::feed(std::chrono::milliseconds timeout) {

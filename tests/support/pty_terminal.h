@@ -38,7 +38,12 @@ int pcColourOfAnsi(int index);
 // back as rows and cells; `send` types on the keyboard.
 class PtyTerminal {
   public:
-    explicit PtyTerminal(int rows = 25, int columns = 80);
+    // How the program's bytes are read: the sysop's terminal speaks UTF-8;
+    // a caller's terminal receives code page 437 bytes, shown here as their
+    // glyphs (control bytes and escape sequences are kept as they are).
+    enum class Encoding { kUtf8, kCp437 };
+
+    explicit PtyTerminal(int rows = 25, int columns = 80, Encoding encoding = Encoding::kUtf8);
     ~PtyTerminal();
     PtyTerminal(const PtyTerminal&) = delete;
     PtyTerminal& operator=(const PtyTerminal&) = delete;
@@ -104,6 +109,7 @@ class PtyTerminal {
 
     int rows_;
     int columns_;
+    Encoding encoding_;
     int master_ = -1;
     int slave_ = -1;
     std::string slavePath_;
