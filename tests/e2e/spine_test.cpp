@@ -65,9 +65,13 @@ bool hasShape(std::string_view text, std::string_view pattern) {
     return t == text.size();
 }
 
+// The whole question screen is there (a paint can arrive in pieces), with
+// the cursor after the question.
 bool showsQuestion(const PtyTerminal& term) {
-    return term.rowText(1) == "Do you want ANSI? (y/n):" && term.cursorRow() == 1 &&
-           term.cursorColumn() == 26;
+    const std::vector<std::string> expected = questionScreen();
+    for (int row = 1; row <= term.rows(); ++row)
+        if (term.rowText(row) != visiblePart(expected, term, row)) return false;
+    return term.cursorRow() == 1 && term.cursorColumn() == 26;
 }
 
 // Starts a LOCAL call and waits for the ANSI question.
@@ -100,22 +104,27 @@ void expectClosingLines(const PtyTerminal& term) {
 }
 
 TEST(DoorStart, EmptyCommandLineEndsAtOnce) {
-    PtyTerminal term;
-    DoorProcess door(term);
-    door.start({});
-    EXPECT_EQ(door.waitExit(), ProcessEnd::exited(2));
-    EXPECT_EQ(term.rowText(1), "NO CONFIGURATION FILE GIVEN") << term.dump();
-    EXPECT_FALSE(door.directory().exists("door.ERR"));
+    // No arguments, or only blanks: the command line is empty either way.
+    const std::vector<std::vector<std::string>> commandLines = {{}, {"   "}, {"", ""}};
+    for (const auto& arguments : commandLines) {
+        PtyTerminal term;
+        const termios before = term.slaveModes();
+        DoorProcess door(term);
+        door.start(arguments);
+        EXPECT_EQ(door.waitExit(), ProcessEnd::exited(2)) << arguments.size() << " arguments";
+        EXPECT_EQ(term.rowText(1), "NO CONFIGURATION FILE GIVEN") << term.dump();
+        for (int row = 2; row <= 25; ++row) EXPECT_EQ(term.rowText(row), "") << term.dump();
+        EXPECT_FALSE(door.directory().exists("door.ERR"));
+        expectTerminalRestored(term, before);
+    }
 }
 
 TEST(LocalCall, QuestionAndStatusBarOnAnAnsiScreen) {
     PtyTerminal term;
     DoorProcess door(term);
+    // The wait for the question has matched every row of the screen.
     ASSERT_NO_FATAL_FAILURE(startLocalCall(door));
 
-    const std::vector<std::string> expected = questionScreen();
-    for (int row = 1; row <= 25; ++row)
-        EXPECT_EQ(term.rowText(row), expected[row - 1]) << "row " << row << "\n" << term.dump();
     for (int row = 24; row <= 25; ++row) {
         for (int column = 1; column <= 80; ++column) {
             ScreenCell cell = term.cell(row, column);
@@ -170,8 +179,6 @@ TEST_P(AnsiAnswers, AskUntilYesOrNoThenClose) {
             // again, with the bar still in place.
             ASSERT_TRUE(door.waitForConsole(showsQuestion)) << term.dump();
             EXPECT_FALSE(term.contains("Closing"));
-            EXPECT_EQ(term.rowText(24), questionScreen()[23]);
-            EXPECT_EQ(term.rowText(25), questionScreen()[24]);
         }
     }
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
