@@ -1,0 +1,109 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/pty_terminal.h"
+
+namespace rattlebone::testing {
+
+// How a child process ended.
+struct ProcessEnd {
+    enum class Kind { kExited, kSignalled, kTimedOut };
+    Kind kind = Kind::kTimedOut;
+    int value = 0;  // the exit status, or the signal number
+
+    static ProcessEnd exited(int status) { return {Kind::kExited, status}; }
+    static ProcessEnd signalled(int signal) { return {Kind::kSignalled, signal}; }
+    bool operator==(const ProcessEnd&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ProcessEnd& end);
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class ScratchDirectory {
+  public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    void write(const std::string& name, const std::string& contents) const;
+    std::string read(const std::string& name) const;  // "" when missing
+    bool exists(const std::string& name) const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The door binary run as a child process whose controlling terminal, and
+// standard input, output and error, are the slave side of `console`. It
+// runs in its own scratch directory. Further terminals (the caller's line,
+// opened by the door through its slave path) can be attached so that they
+// are drained while this object waits.
+class DoorProcess {
+  public:
+    explicit DoorProcess(PtyTerminal& console);
+    ~DoorProcess();  // kills and reaps a child still running
+    DoorProcess(const DoorProcess&) = delete;
+    DoorProcess& operator=(const DoorProcess&) = delete;
+
+    const ScratchDirectory& directory() const { return directory_; }
+    PtyTerminal& console() { return console_; }
+
+    // Drained whenever this object waits, beside the console.
+    void attach(PtyTerminal& terminal) { attached_.push_back(&terminal); }
+    // `parentDescriptor` is given to the child as `childDescriptor`.
+    void passDescriptor(int parentDescriptor, int childDescriptor) {
+        passed_.emplace_back(parentDescriptor, childDescriptor);
+    }
+    // NAME=VALUE added to (or replacing in) the child's environment.
+    void setEnvironment(const std::string& assignment) { environment_.push_back(assignment); }
+
+    // Starts the binary with `arguments` (not including the program name).
+    void start(const std::vector<std::string>& arguments);
+    pid_t pid() const { return pid_; }
+    bool running();
+
+    void signal(int signal);
+    // Waits for the end of the child, draining the terminals meanwhile; on
+    // a timeout kills it and says so.
+    ProcessEnd waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Waits for the console screen to satisfy `done`, draining the attached
+    // terminals too.
+    bool waitForConsole(const std::function<bool(const PtyTerminal&)>& done,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool waitForConsole(const std::string& text,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Drains every terminal without waiting.
+    void pump();
+
+    // CPU time (user + system) the child has used so far, from
+    // /proc/PID/stat; negative when it cannot be read.
+    std::chrono::milliseconds cpuTime() const;
+
+    // The terminal type and locale the child runs with.
+    static std::string terminalType();
+    static std::string utf8Locale();
+
+  private:
+    PtyTerminal& console_;
+    std::vector<PtyTerminal*> attached_;
+    std::vector<std::pair<int, int>> passed_;
+    std::vector<std::string> environment_;
+    ScratchDirectory directory_;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    ProcessEnd end_;
+};
+
+}  // namespace rattlebone::testing
