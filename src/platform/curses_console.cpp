@@ -58,7 +58,8 @@ bool CursesConsole::start() {
     nonl();
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
-    meta(stdscr, TRUE);
+    // The terminal's meta mode is left as the sysop has it: both the ESC
+    // prefix and the meta byte are decoded below.
     intrflush(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
@@ -189,6 +190,12 @@ std::optional<KeyEvent> CursesConsole::decode(int rc, unsigned ch) {
     if (ch == 127 || ch == 8) return KeyEvent::character(8);
     if (ch == 10 || ch == 13) return KeyEvent::character(13);
     if (ch < 0x80) return KeyEvent::character(static_cast<unsigned char>(ch));
+    if (utf8_ && (ch == 0xE4 || ch == 0xC4)) {
+        // A terminal that sends Alt as the meta bit, in a UTF-8 locale,
+        // sends Alt+D as the character 0x80|'d' encoded in UTF-8 (ä, or Ä
+        // with Shift). Only the door's one Alt key is taken this way.
+        return altKey(ch & 0x7F);
+    }
     if (!utf8_ && ch <= 0xFF) {
         // Outside a UTF-8 locale a terminal may send Alt as the meta bit.
         if (auto alt = altKey(ch & 0x7F)) return alt;
