@@ -48,11 +48,16 @@ struct GameRig {
             call.terminal().disableAnsiCodes();
     }
 
-    // Makes the call remote on a line without carrier supervision, so the
-    // caller's bytes can be read back from rt.line().sent.
+    // Makes the call remote (CR LF line ends) on a line without carrier
+    // supervision, so the caller's bytes can be read back from
+    // rt.line().sent.
     void makeRemote() {
         call.context().local = false;
+        call.context().sendLineFeed = true;
         rt.line().open("COM1:2400,N,8,1");
+        // The call's first colour print puts the caller's terminal in bold.
+        call.terminal().brightOn = false;
+        call.terminal().print("", 14);
     }
 
     // Queues random values in order.
