@@ -57,12 +57,11 @@ int ansiIndex(int pcColour) {
 // (bright colours 9-15 are bold on the caller's side). A screen that is not
 // positioned by cursor moves starts one row lower on the caller's side,
 // below the blank line that the status bar sends after each clear.
-void expectCallerSeesLocalScreen(const ScriptedRuntime& rt, int first, int last,
-                                 int callerOffset = 0) {
-    CallerScreen caller(const_cast<ScriptedRuntime&>(rt).line().sent);
+void expectCallerSeesLocalScreen(ScriptedRuntime& rt, int first, int last, int callerOffset = 0) {
+    CallerScreen caller(rt.line().sent);
     for (int row = first; row <= last; ++row) {
         for (int column = 1; column <= 80; ++column) {
-            const Cell& local = const_cast<ScriptedRuntime&>(rt).console().cell(row, column);
+            const Cell& local = rt.console().cell(row, column);
             char32_t glyph = Cp437::toUnicode(local.ch);
             ASSERT_EQ(caller.glyph(row + callerOffset, column), glyph) << row << "," << column;
             if (local.ch == ' ') continue;
@@ -77,11 +76,11 @@ void expectCallerSeesLocalScreen(const ScriptedRuntime& rt, int first, int last,
 // Colours of a row as spans: (width, colour), from column 1 on.
 using Spans = std::vector<std::pair<int, int>>;
 
-void expectColours(const ScriptedRuntime& rt, int row, int column, const Spans& spans,
+void expectColours(ScriptedRuntime& rt, int row, int column, const Spans& spans,
                    bool skipBlanks = false) {
     for (auto [width, colour] : spans) {
         for (int i = 0; i < width; ++i, ++column) {
-            const Cell& cell = const_cast<ScriptedRuntime&>(rt).console().cell(row, column);
+            const Cell& cell = rt.console().cell(row, column);
             if (skipBlanks && cell.ch == ' ') continue;
             EXPECT_EQ(cell.fg, colour) << "row " << row << ", column " << column;
         }
@@ -224,10 +223,12 @@ TEST(DiceView, PlainModePrintsElevenLinesPerRoll) {
 TEST(CrapsGameScreens, AnsiFieldsDuringASet) {
     struct Snapshot {
         std::string rows[10];
+        int messageColour = -1;
     };
     auto snap = [](ScriptedRuntime& rt) {
         Snapshot s;
         for (int r = 1; r <= 10; ++r) s.rows[r - 1] = rt.console().rowText(r);
+        s.messageColour = rt.console().cell(10, 3).fg;
         return s;
     };
     {
@@ -267,7 +268,7 @@ TEST(CrapsGameScreens, AnsiFieldsDuringASet) {
         EXPECT_EQ(atResult.rows[3].substr(43, 6), " None ");
         EXPECT_EQ(atResult.rows[4].substr(43, 8), "  5 to 1");
         EXPECT_EQ(atResult.rows[9].substr(2, 43), "You win, but let's see about next time. . .");
-        EXPECT_EQ(rig.rt.console().cell(10, 3).fg, 15);  // screen cleared since; see above
+        EXPECT_EQ(atResult.messageColour, 11);
     }
 }
 
