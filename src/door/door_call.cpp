@@ -29,7 +29,12 @@ DoorCall::DoorCall(RuntimeServices& runtime)
       closing_(terminal_, exit_, call_.programName),
       errorTrap_(runtime, call_, terminal_, timeKeeper_, closing_, exit_),
       sysopKeys_(runtime, call_, traps_, terminal_, editor_, statusBar_, link_, timeKeeper_,
-                 closing_) {}
+                 closing_),
+      ledger_(runtime, call_, terminal_, traps_, closing_),
+      diceView_(call_, terminal_),
+      instructions_(terminal_, editor_),
+      title_(terminal_, editor_, traps_),
+      game_(runtime, call_, terminal_, editor_, diceView_, instructions_, ledger_) {}
 
 ExitStatus DoorCall::run() {
     try {
@@ -93,7 +98,11 @@ void DoorCall::configuredSteps() {
     }
     sysopKeys_.arm();
     timeKeeper_.start();
+    ledger_.purgeIfNewMonth();
     askAnsi();
+    title_.show();
+    ledger_.checkIn();
+    game_.play(ledger_.record());
     closing_.closeDoor();
 }
 

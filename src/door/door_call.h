@@ -6,6 +6,11 @@
 #include "door/door_exit.h"
 #include "door/exit_status.h"
 #include "door/serial_link.h"
+#include "game/craps_game.h"
+#include "game/dice_view.h"
+#include "game/instructions_page.h"
+#include "game/player_ledger.h"
+#include "game/title_screen.h"
 #include "platform/key_traps.h"
 #include "platform/runtime_services.h"
 #include "supervision/error_trap.h"
@@ -36,6 +41,11 @@ class DoorCall {
     ErrorTrap& errorTrap() { return errorTrap_; }
     KeyTraps& keyTraps() { return traps_; }
     const DoorConfig& config() const { return config_; }
+    PlayerLedger& ledger() { return ledger_; }
+    DiceView& diceView() { return diceView_; }
+    InstructionsPage& instructions() { return instructions_; }
+    TitleScreen& title() { return title_; }
+    CrapsGame& game() { return game_; }
 
   private:
     void runDoor();
@@ -55,6 +65,12 @@ class DoorCall {
     ClosingSequence closing_;
     ErrorTrap errorTrap_;
     SysopKeys sysopKeys_;
+    // The game, built from the objects above.
+    PlayerLedger ledger_;
+    DiceView diceView_;
+    InstructionsPage instructions_;
+    TitleScreen title_;
+    CrapsGame game_;
 };
 
 }  // namespace rattlebone

@@ -8,7 +8,8 @@ namespace {
 
 TEST(LocalCall, AnswersAnsiQuestionAndCloses) {
     ScriptedRuntime rt("LOCAL");
-    rt.typeLocal("y\r");
+    // ANSI yes, ENTER at the title, quit at the first bet.
+    rt.typeLocal("y\r\rq\r");
     DoorCall call(rt);
     EXPECT_EQ(call.run(), ExitStatus::kOrderly);
     EXPECT_TRUE(call.context().ansi);

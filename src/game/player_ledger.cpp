@@ -1,0 +1,140 @@
+#include "game/player_ledger.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "door/closing_sequence.h"
+#include "platform/key_traps.h"
+#include "platform/number_text.h"
+#include "terminal/terminal.h"
+
+namespace rattlebone {
+namespace {
+
+// Records read at once while the ledger is scanned.
+constexpr std::uint64_t kScanChunk = 512;
+
+// Holds the ledger's lock from construction to destruction.
+class LedgerLock {
+  public:
+    explicit LedgerLock(FileService& files)
+        : guard_(files, files.openRecordFile(PlayerLedger::kLockName, 1)) {
+        files.lockExclusive(guard_.handle());
+    }
+
+  private:
+    FileGuard guard_;
+};
+
+std::string ledgerName(const std::string& callerName) {
+    std::string name = callerName.substr(0, PlayerRecord::kNameSize);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    name.resize(PlayerRecord::kNameSize, ' ');
+    return name;
+}
+
+}  // namespace
+
+PlayerLedger::PlayerLedger(RuntimeServices& runtime, CallContext& call, Terminal& terminal,
+                           KeyTraps& traps, ClosingSequence& closing)
+    : runtime_(runtime), call_(call), terminal_(terminal), traps_(traps), closing_(closing) {}
+
+std::optional<std::uint64_t> PlayerLedger::find(int handle, const std::string& name,
+                                                std::uint64_t& count, PlayerRecord& found) {
+    FileService& files = runtime_.files();
+    std::vector<unsigned char> buffer(kScanChunk * PlayerRecord::kSize);
+    count = 0;
+    for (;;) {
+        // Only whole records come back: a tail cut short by a crash is
+        // never taken for a player.
+        std::uint64_t got = files.readRecords(handle, count + 1, kScanChunk, buffer);
+        for (std::uint64_t i = 0; i < got; ++i) {
+            std::span<const unsigned char, PlayerRecord::kSize> bytes(
+                buffer.data() + i * PlayerRecord::kSize, PlayerRecord::kSize);
+            found = PlayerRecord::decode(bytes);
+            if (found.name == name) return count + i + 1;
+        }
+        count += got;
+        if (got < kScanChunk) return std::nullopt;
+    }
+}
+
+void PlayerLedger::purgeIfNewMonth() {
+    FileService& files = runtime_.files();
+    LedgerLock lock(files);
+    {
+        FileGuard ledger(files, files.openRecordFile(kFileName, PlayerRecord::kSize));
+        PlayerRecord::Bytes bytes{};
+        if (files.readRecords(ledger.handle(), 1, 1, bytes) == 1)
+            record_ = PlayerRecord::decode(bytes);
+    }
+    const std::string today = runtime_.clock().dateText();
+    if (record_.date.substr(0, 2) != today.substr(0, 2)) files.remove(kFileName);
+}
+
+void PlayerLedger::checkIn() {
+    terminal_.brightOn = true;
+    call_.callerName = ledgerName(call_.callerName);
+    // The ledger is closed and its lock released before the refusal screen.
+    if (!admit()) refuse();
+}
+
+bool PlayerLedger::admit() {
+    const std::string today = runtime_.clock().dateText();
+    const double allowance = NumberText::valueOf(call_.playsPerDay);
+    FileService& files = runtime_.files();
+    LedgerLock lock(files);
+    FileGuard ledger(files, files.openRecordFile(kFileName, PlayerRecord::kSize));
+    std::uint64_t count = 0;
+    PlayerRecord found;
+    auto number = find(ledger.handle(), call_.callerName, count, found);
+    if (!number) {
+        // A new player: the record reaches the file only when it is stored.
+        recordNumber_ = count + 1;
+        record_.name = call_.callerName;
+        record_.account = kStartingAccount;
+        record_.date = today;
+        record_.playsToday = 1;
+        return true;
+    }
+    record_ = found;
+    recordNumber_ = *number;
+    // A damaged account is no account: it restarts like a broke one.
+    if (!std::isfinite(record_.account)) record_.account = 0;
+    if (record_.date != today) {
+        record_.date = today;
+        record_.playsToday = 1;
+    } else if (record_.playsToday >= allowance) {
+        return false;
+    } else if (record_.playsToday < std::numeric_limits<std::int16_t>::max()) {
+        ++record_.playsToday;
+    }
+    if (record_.account == 0) record_.account = kStartingAccount;
+    return true;
+}
+
+void PlayerLedger::refuse() {
+    terminal_.clearScreen();
+    terminal_.print("I'm sorry, you have used all of your plays today. Try again tomorrow.", 12);
+    terminal_.printLine();
+    traps_.busyPause(kRefusalPauseSteps);
+    closing_.closeDoor();
+}
+
+void PlayerLedger::store() {
+    FileService& files = runtime_.files();
+    LedgerLock lock(files);
+    FileGuard ledger(files, files.openRecordFile(kFileName, PlayerRecord::kSize));
+    std::uint64_t count = 0;
+    PlayerRecord found;
+    auto number = find(ledger.handle(), record_.name, count, found);
+    recordNumber_ = number ? *number : count + 1;
+    PlayerRecord::Bytes bytes = record_.encode();
+    files.writeRecord(ledger.handle(), recordNumber_, bytes);
+}
+
+}  // namespace rattlebone

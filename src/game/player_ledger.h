@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "door/call_context.h"
+#include "game/player_record.h"
+#include "platform/runtime_services.h"
+
+namespace rattlebone {
+
+class Terminal;
+class KeyTraps;
+class ClosingSequence;
+
+// The players' ledger, crapuser.dat: one 50-byte PlayerRecord per player,
+// no header. The file is opened, used and closed inside each operation and
+// never held open across the game; between check-in and store the caller's
+// record lives only in memory.
+//
+// Several nodes of one BBS may run the door at once against the same file,
+// so every operation holds an exclusive lock for its short duration. The
+// lock is taken on a lock file beside the ledger rather than on the ledger
+// itself, because the monthly purge deletes the ledger: a node waiting for
+// a lock on a deleted file would go on to read or write a file nobody sees.
+class PlayerLedger {
+  public:
+    static constexpr const char* kFileName = "crapuser.dat";
+    static constexpr const char* kLockName = "crapuser.lck";
+    static constexpr double kStartingAccount = 250;
+    static constexpr int kRefusalPauseSteps = 1500;
+
+    PlayerLedger(RuntimeServices& runtime, CallContext& call, Terminal& terminal, KeyTraps& traps,
+                 ClosingSequence& closing);
+
+    // Deletes the ledger when the month of record 1's date differs from
+    // today's (a ledger without a whole record 1 is deleted too).
+    void purgeIfNewMonth();
+
+    // Finds or creates the caller's record, counts the play and restarts a
+    // broke account. Turns away a caller who has used up today's plays: the
+    // refusal screen, then the closing sequence, which ends the call.
+    void checkIn();
+
+    // Writes the in-memory record back: over the first record that bears
+    // the caller's name, or for a player who has none, after the last whole
+    // record. Looked up again here, under the lock, since other nodes may
+    // have added, or a purge removed, records since the check-in.
+    void store();
+
+    PlayerRecord& record() { return record_; }
+    const PlayerRecord& record() const { return record_; }
+    // The caller's record number, counted from 1.
+    std::uint64_t recordNumber() const { return recordNumber_; }
+
+  private:
+    // The ledger's whole records are scanned for the first one named
+    // `name`; `count` receives the number of whole records when none is.
+    std::optional<std::uint64_t> find(int handle, const std::string& name, std::uint64_t& count,
+                                      PlayerRecord& found);
+    // Counts the caller's play under the lock; false when none is left.
+    bool admit();
+    [[noreturn]] void refuse();
+
+    RuntimeServices& runtime_;
+    CallContext& call_;
+    Terminal& terminal_;
+    KeyTraps& traps_;
+    ClosingSequence& closing_;
+    PlayerRecord record_;
+    std::uint64_t recordNumber_ = 0;
+};
+
+}  // namespace rattlebone

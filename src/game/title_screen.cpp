@@ -1,0 +1,123 @@
+#include "game/title_screen.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/key_traps.h"
+#include "terminal/line_editor.h"
+#include "terminal/terminal.h"
+
+namespace rattlebone {
+namespace {
+
+struct Piece {
+    std::string text;  // CP437
+    int colour;
+    bool normal = false;  // printed in its colour's normal intensity
+};
+
+using Row = std::vector<Piece>;
+
+std::string blanks(std::size_t n) {
+    return std::string(n, ' ');
+}
+
+// Rows 1-7: the product name in block letters, in two lines (rows 1-3 and
+// rows 4-6), the version, the credits and two small marks.
+std::vector<Row> bannerRows() {
+    return {
+        {{cp437("   ┬─────┐ ┌─────┐ ──┬── ──┬── ┬      ┌────┐ ┬       ┌─────┐ ┬─────┐ ┌────┐"),
+          14}},
+        {{cp437("   ├───┬─┘ ├─────┤   │     │   │      ├────┘ ├─────┐ │     │ │     │ ├────┘"),
+          10}},
+        {{cp437("   ┴   └── ┴     ┴   ┴     ┴   └───── └──    └─────┘ └─────┘ ┴     ┴ └──"), 9}},
+        {{blanks(25) + cp437("─┐ ┌─┐ ┌┬┐ ┬   ┌─┐ ┬─ ┌─┐ ┌─┐"), 9}},
+        {{blanks(25) + cp437(" │ ├─┤ │││ ├─┐ │ │ │  ├─┘ ├─┘"), 10}, {"  Version 1.5", 11}},
+        {{blanks(25) + cp437("└┘ ┴ ┴ ┴ ┴ └─┘ └─┘ ┴  └── └──") + blanks(9), 14}, {cp437("■■"), 15}},
+        {{"       A door of dice and daring for your BBS, by Morvantelish", 11},
+         {cp437(" «"), 15},
+         {cp437("░░"), 10},
+         {cp437("»"), 15}},
+    };
+}
+
+// Rows 9-19: two dice with drop shadows inside a shaded frame, each row
+// 54 columns from 25 blanks on.
+std::vector<Row> pictureRows() {
+    const std::string left = blanks(25);
+    const Piece edge{left + cp437("▒░▒░▒░▒░▒░▒░▒░▒░▒░▒░▒░▒░▒░▒░▒"), 14, true};
+    return {
+        {edge},
+        {{left + cp437("░▒"), 14, true},
+         {cp437(" ┌─────────┐"), 15},
+         {cp437(" ▄▄▄▄▄▄     "), 11, true},
+         {cp437(" ▒░"), 14, true}},
+        {{left + cp437("▒░"), 14, true},
+         {cp437(" │"), 15},
+         {" *     *", 10},
+         {cp437(" │"), 15},
+         {cp437(" ▄▄▄▄▄▄▄  "), 11, true},
+         {cp437("   ░▒"), 14, true}},
+        {{left + cp437("░▒"), 14, true},
+         {cp437(" │"), 15},
+         {"    *   ", 10},
+         {cp437(" │"), 15},
+         {cp437(" ▄▄▄▄▄▄▄▄  "), 11, true},
+         {cp437("  ▒░"), 14, true}},
+        {{left + cp437("▒░"), 14, true},
+         {cp437(" │"), 15},
+         {" *     *", 10},
+         {cp437(" │"), 15},
+         {cp437(" ▄▄▄▄▄▄▄▄▄  "), 11, true},
+         {cp437(" ░▒"), 14, true}},
+        {{left + cp437("░▒"), 14, true},
+         {cp437(" └─────────┘┌─────────┐ "), 15},
+         {cp437(" ▒░"), 14, true}},
+        {{left + cp437("▒░"), 14, true},
+         {cp437("  ▀▀▀▀▀▀▀▀▀"), 11, true},
+         {cp437(" │"), 15},
+         {" *   ", 12},
+         {cp437("    │ "), 15},
+         {cp437(" ░▒"), 14, true}},
+        {{left + cp437("░▒"), 14, true},
+         {cp437("   ▀▀▀▀▀▀▀▀"), 11, true},
+         {cp437(" │         │"), 15},
+         {cp437("  ▒░"), 14, true}},
+        {{left + cp437("▒░"), 14, true},
+         {cp437("    ▀▀▀▀▀▀▀"), 11, true},
+         {cp437(" │   "), 15},
+         {"    *", 12},
+         {cp437(" │"), 15},
+         {cp437("  ░▒"), 14, true}},
+        {{left + cp437("░▒"), 14, true},
+         {cp437("     ▀▀▀▀▀▀"), 11, true},
+         {cp437(" └─────────┘ "), 15},
+         {cp437(" ▒░"), 14, true}},
+        {edge},
+    };
+}
+
+}  // namespace
+
+void TitleScreen::show() {
+    terminal_.clearScreen();
+    auto printRow = [this](const Row& row) {
+        for (const Piece& piece : row) {
+            if (piece.normal) terminal_.brightOn = false;
+            terminal_.print(piece.text, piece.colour);
+        }
+        terminal_.printLine();
+    };
+    for (const Row& row : bannerRows()) printRow(row);
+    terminal_.printLine();
+    for (const Row& row : pictureRows()) {
+        printRow(row);
+        traps_.busyPause(kRowPauseSteps);
+    }
+    terminal_.printLine();
+    traps_.busyPause(kRowPauseSteps);
+    editor_.waitForEnter();
+}
+
+}  // namespace rattlebone

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "door/door_call.h"
+#include "game/player_record.h"
+#include "platform/cp437.h"
+#include "support/scripted_runtime.h"
+
+namespace rattlebone::testing {
+
+// Scripted random values for the draws of the game: each die is
+// floor(v*6)+1, ordinary odds floor(v*20)+1, last-set odds floor(v*9)+2.
+inline float dieValue(int face) {
+    return (static_cast<float>(face) - 0.5f) / 6.0f;
+}
+inline float oddsValue(int odds) {
+    return (static_cast<float>(odds) - 0.5f) / 20.0f;
+}
+inline float lastOddsValue(int odds) {
+    return (static_cast<float>(odds) - 1.5f) / 9.0f;
+}
+
+// A call's objects built on a scripted machine, for driving the game's
+// pieces without the start-up sequence.
+struct GameRig {
+    explicit GameRig(bool ansi = true) : call(rt) {
+        call.context().local = true;
+        call.context().callerName = "Sysop";
+        call.context().playsPerDay = "3";
+        setAnsi(ansi);
+        // As after the status bar's first drawing.
+        call.terminal().currentColour = 14;
+        call.terminal().brightOn = true;
+    }
+
+    void setAnsi(bool on) {
+        call.context().ansi = on;
+        if (on)
+            call.terminal().enableAnsiCodes();
+        else
+            call.terminal().disableAnsiCodes();
+    }
+
+    // Makes the call remote (CR LF line ends) on a line without carrier
+    // supervision, so the caller's bytes can be read back from
+    // rt.line().sent.
+    void makeRemote() {
+        call.context().local = false;
+        call.context().sendLineFeed = true;
+        rt.line().open("COM1:2400,N,8,1");
+        // The call's first colour print puts the caller's terminal in bold.
+        call.terminal().brightOn = false;
+        call.terminal().print("", 14);
+    }
+
+    // Queues random values in order.
+    void draws(std::initializer_list<float> values) {
+        for (float v : values) rt.scriptedRandom().values.push_back(v);
+    }
+    // One roll of two dice.
+    void roll(int first, int second) { draws({dieValue(first), dieValue(second)}); }
+
+    // Plays on a record holding `account`, with the keys typed in advance.
+    PlayerRecord& play(double account, const std::string& keys) {
+        PlayerRecord& record = call.ledger().record();
+        record.name = std::string("SYSOP") + std::string(25, ' ');
+        record.date = rt.clock().dateText();
+        record.playsToday = 1;
+        record.account = account;
+        rt.typeLocal(keys);
+        call.game().play(record);
+        return record;
+    }
+
+    std::string ledgerBytes() const {
+        std::ifstream in(rt.path("crapuser.dat"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    ScriptedRuntime rt;
+    DoorCall call;
+};
+
+inline std::size_t countOf(const std::string& haystack, const std::string& needle) {
+    std::size_t n = 0;
+    for (auto p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace rattlebone::testing

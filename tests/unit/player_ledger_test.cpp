@@ -1,0 +1,505 @@
+#include "game/player_ledger.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "game_rig.h"
+
+namespace rattlebone::testing {
+namespace {
+
+constexpr const char* kToday = "06-15-1992";  // the scripted clock's date
+constexpr const char* kYesterday = "06-14-1992";
+
+std::string padded(const std::string& name) {
+    std::string n = name;
+    n.resize(30, ' ');
+    return n;
+}
+
+PlayerRecord rec(const std::string& name, const std::string& date, std::int16_t plays,
+                 double account) {
+    return PlayerRecord{padded(name), date, plays, account};
+}
+
+std::string bytesOf(const std::vector<PlayerRecord>& records) {
+    std::string out;
+    for (const PlayerRecord& r : records) {
+        auto b = r.encode();
+        out.append(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+    return out;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<PlayerRecord> recordsIn(const std::string& bytes) {
+    std::vector<PlayerRecord> out;
+    for (std::size_t at = 0; at + 50 <= bytes.size(); at += 50) {
+        PlayerRecord::Bytes b{};
+        for (std::size_t i = 0; i < 50; ++i) b[i] = static_cast<unsigned char>(bytes[at + i]);
+        out.push_back(PlayerRecord::decode(b));
+    }
+    return out;
+}
+
+struct LedgerCase {
+    const char* what;
+    bool noFile;
+    std::vector<PlayerRecord> before;
+    std::string tail;  // bytes after the whole records (a torn write)
+    std::string caller;
+    std::string allowance;
+    bool purged;                          // the month purge deletes the file first
+    std::optional<std::uint64_t> number;  // empty: the caller is refused
+    std::int16_t plays;
+    double account;
+};
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+const LedgerCase kCases[] = {
+    {"no ledger file at all", true, {}, "", "Sysop", "3", false, 1, 1, 250},
+    {"an empty ledger (purged too)", false, {}, "", "Sysop", "3", true, 1, 1, 250},
+    {"a new player after the last record",
+     false,
+     {rec("ANN", kToday, 1, 10), rec("BOB", kYesterday, 2, 20)},
+     "",
+     "Newbie",
+     "3",
+     false,
+     3,
+     1,
+     250},
+    {"second play of the day",
+     false,
+     {rec("SYSOP", kToday, 1, 300)},
+     "",
+     "Sysop",
+     "3",
+     false,
+     1,
+     2,
+     300},
+    {"third play of the day",
+     false,
+     {rec("SYSOP", kToday, 2, 300)},
+     "",
+     "Sysop",
+     "3",
+     false,
+     1,
+     3,
+     300},
+    {"fourth play of the day refused",
+     false,
+     {rec("SYSOP", kToday, 3, 300)},
+     "",
+     "Sysop",
+     "3",
+     false,
+     std::nullopt,
+     0,
+     0},
+    {"allowance 0 still plays on a new day",
+     false,
+     {rec("SYSOP", kYesterday, 4, 50)},
+     "",
+     "Sysop",
+     "0",
+     false,
+     1,
+     1,
+     50},
+    {"allowance 0 still gives a new player a play", true, {}, "", "Sysop", "0", false, 1, 1, 250},
+    {"allowance 0 refuses a second play",
+     false,
+     {rec("SYSOP", kToday, 1, 50)},
+     "",
+     "Sysop",
+     "0",
+     false,
+     std::nullopt,
+     0,
+     0},
+    {"allowance 1 refuses a second play",
+     false,
+     {rec("SYSOP", kToday, 1, 50)},
+     "",
+     "Sysop",
+     "1",
+     false,
+     std::nullopt,
+     0,
+     0},
+    {"allowance 1 plays once on a new day",
+     false,
+     {rec("SYSOP", kYesterday, 1, 50)},
+     "",
+     "Sysop",
+     "1",
+     false,
+     1,
+     1,
+     50},
+    {"broke account restarted the same day",
+     false,
+     {rec("SYSOP", kToday, 1, 0)},
+     "",
+     "Sysop",
+     "3",
+     false,
+     1,
+     2,
+     250},
+    {"broke account restarted on a new day",
+     false,
+     {rec("SYSOP", kYesterday, 1, 0)},
+     "",
+     "Sysop",
+     "3",
+     false,
+     1,
+     1,
+     250},
+    {"a balance of 0.5 is kept",
+     false,
+     {rec("SYSOP", kToday, 1, 0.5)},
+     "",
+     "Sysop",
+     "3",
+     false,
+     1,
+     2,
+     0.5},
+    {"a NaN account restarts at 250",
+     false,
+     {rec("SYSOP", kYesterday, 1, kNaN)},
+     "",
+     "Sysop",
+     "3",
+     false,
+     1,
+     1,
+     250},
+    {"an infinite account restarts at 250",
+     false,
+     {rec("SYSOP", kToday, 1, -kInf)},
+     "",
+     "Sysop",
+     "3",
+     false,
+     1,
+     2,
+     250},
+    {"a long name is cut to 30 characters",
+     false,
+     {rec("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", kYesterday, 1, 90)},
+     "",
+     "abcdefghijklmnopqrstuvwxyz0123456789",
+     "3",
+     false,
+     1,
+     1,
+     90},
+    {"names compare in upper case",
+     false,
+     {rec("JOHN DOE", kYesterday, 1, 90)},
+     "",
+     "john Doe",
+     "3",
+     false,
+     1,
+     1,
+     90},
+    {"of two records with one name the first is used",
+     false,
+     {rec("ANN", kToday, 1, 10), rec("SYSOP", kYesterday, 1, 100), rec("SYSOP", kToday, 1, 999)},
+     "",
+     "Sysop",
+     "3",
+     false,
+     2,
+     1,
+     100},
+    {"a torn tail is replaced by the next new record",
+     false,
+     {rec("ANN", kToday, 1, 10)},
+     std::string("TORN RECORD\0\0\x7F", 14),
+     "Sysop",
+     "3",
+     false,
+     2,
+     1,
+     250},
+    {"a torn tail that happens to hold the name is not a player",
+     false,
+     {rec("ANN", kToday, 1, 10)},
+     padded("SYSOP") + kToday,
+     "Sysop",
+     "3",
+     false,
+     2,
+     1,
+     250},
+    {"a returning player leaves a torn tail in place",
+     false,
+     {rec("SYSOP", kYesterday, 1, 70)},
+     "xyz",
+     "Sysop",
+     "3",
+     false,
+     1,
+     1,
+     70},
+    {"a new month purges every player",
+     false,
+     {rec("ANN", "05-30-1992", 1, 10), rec("SYSOP", kToday, 3, 5000)},
+     "",
+     "Sysop",
+     "3",
+     true,
+     1,
+     1,
+     250},
+    {"the same month of another year does not purge",
+     false,
+     {rec("ANN", "06-01-1991", 1, 10), rec("SYSOP", "06-02-1991", 3, 77)},
+     "",
+     "Sysop",
+     "3",
+     false,
+     2,
+     1,
+     77},
+    {"only record 1's month is compared",
+     false,
+     {rec("ANN", "06-01-1992", 1, 10), rec("SYSOP", "04-02-1992", 3, 77)},
+     "",
+     "Sysop",
+     "3",
+     false,
+     2,
+     1,
+     77},
+    {"a ledger without a whole record 1 is purged",
+     false,
+     {},
+     padded("SYSOP") + "06-1",
+     "Sysop",
+     "3",
+     true,
+     1,
+     1,
+     250},
+};
+
+TEST(PlayerLedger, PurgeCheckInAndStoreOverTheCaseTable) {
+    for (const LedgerCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        GameRig rig;
+        ScriptedRuntime& rt = rig.rt;
+        CallContext& context = rig.call.context();
+        PlayerLedger& ledger = rig.call.ledger();
+        const std::string file = rt.path("crapuser.dat");
+        const std::string before = bytesOf(c.before) + c.tail;
+        if (!c.noFile) writeFile(file, before);
+        context.callerName = c.caller;
+        context.playsPerDay = c.allowance;
+
+        ledger.purgeIfNewMonth();
+        EXPECT_EQ(std::filesystem::exists(file), !c.purged && !c.noFile);
+
+        const std::string name = padded(c.caller).substr(0, 30);
+        std::string upper = name;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+
+        if (!c.number) {
+            bool ended = false;
+            try {
+                ledger.checkIn();
+            } catch (const CallEnded& e) {
+                ended = true;
+                EXPECT_EQ(e.status, ExitStatus::kOrderly);
+            }
+            EXPECT_TRUE(ended);
+            EXPECT_TRUE(rt.screenContains(
+                "I'm sorry, you have used all of your plays today. Try again tomorrow."));
+            EXPECT_TRUE(rt.screenContains("Closing Rattlebone"));
+            EXPECT_EQ(rt.pauseSteps, 1500);
+            EXPECT_EQ(readFile(file), before);
+            EXPECT_EQ(rt.fileService().openCount(), 0);
+            continue;
+        }
+
+        ledger.checkIn();
+        EXPECT_EQ(context.callerName, upper);
+        EXPECT_EQ(ledger.recordNumber(), *c.number);
+        const PlayerRecord expected{upper, kToday, c.plays, c.account};
+        EXPECT_EQ(ledger.record(), expected);
+        // Nothing reaches the file before the store.
+        EXPECT_EQ(readFile(file), c.purged || c.noFile ? "" : before);
+        EXPECT_EQ(rt.fileService().openCount(), 0);
+
+        ledger.store();
+        const std::string after = readFile(file);
+        std::vector<PlayerRecord> kept = c.purged ? std::vector<PlayerRecord>{} : c.before;
+        std::string expectedTail = c.purged ? "" : c.tail;
+        if (*c.number > kept.size()) {
+            kept.push_back(expected);
+            expectedTail.clear();  // the new record covers it
+        } else {
+            kept[*c.number - 1] = expected;
+        }
+        EXPECT_EQ(after, bytesOf(kept) + expectedTail);
+        EXPECT_EQ(rt.fileService().openCount(), 0);
+    }
+}
+
+TEST(PlayerLedger, NewPlayersCheckedInTogetherOnTwoNodesAreBothKept) {
+    GameRig node1;
+    DoorCall node2(node1.rt);
+    writeFile(node1.rt.path("crapuser.dat"), bytesOf({rec("ANN", kToday, 1, 10)}));
+    node1.call.context().callerName = "First";
+    node2.context().callerName = "Second";
+    node2.context().playsPerDay = "3";
+    node1.call.ledger().checkIn();
+    node2.ledger().checkIn();
+    EXPECT_EQ(node1.call.ledger().recordNumber(), 2u);
+    EXPECT_EQ(node2.ledger().recordNumber(), 2u);
+    node1.call.ledger().record().account = 111;
+    node2.ledger().record().account = 222;
+    node2.ledger().store();
+    node1.call.ledger().store();
+    EXPECT_EQ(readFile(node1.rt.path("crapuser.dat")),
+              bytesOf({rec("ANN", kToday, 1, 10), rec("SECOND", kToday, 1, 222),
+                       rec("FIRST", kToday, 1, 111)}));
+}
+
+TEST(PlayerLedger, StoreAfterAnotherNodesPurgeWritesNoGap) {
+    GameRig node1;
+    writeFile(node1.rt.path("crapuser.dat"),
+              bytesOf({rec("ANN", kToday, 1, 10), rec("BOB", kToday, 1, 20),
+                       rec("SYSOP", kToday, 1, 30)}));
+    node1.call.ledger().checkIn();
+    EXPECT_EQ(node1.call.ledger().recordNumber(), 3u);
+    // The month turns while the player plays; another node starts a call.
+    node1.rt.scriptedClock().setStart(7, 1, 1992, 0, 0, 5);
+    DoorCall node2(node1.rt);
+    node2.ledger().purgeIfNewMonth();
+    EXPECT_FALSE(std::filesystem::exists(node1.rt.path("crapuser.dat")));
+    node1.call.ledger().store();
+    EXPECT_EQ(readFile(node1.rt.path("crapuser.dat")), bytesOf({rec("SYSOP", kToday, 2, 30)}));
+    EXPECT_EQ(node1.call.ledger().recordNumber(), 1u);
+}
+
+TEST(PlayerLedger, ConcurrentNodesLoseNoRecord) {
+    constexpr int kNodes = 6;
+    constexpr int kNewPlayers = 12;
+    constexpr int kRounds = 8;
+    GameRig rig;
+    std::vector<PlayerRecord> seeded;
+    for (int n = 0; n < kNodes; ++n)
+        seeded.push_back(rec("REGULAR " + std::to_string(n), kToday, 0, 1000 + n));
+    writeFile(rig.rt.path("crapuser.dat"), bytesOf(seeded));
+
+    std::vector<pid_t> children;
+    for (int n = 0; n < kNodes; ++n) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid != 0) {
+            children.push_back(pid);
+            continue;
+        }
+        // A node: its own call on the same door directory.
+        int status = 0;
+        try {
+            DoorCall node(rig.rt);
+            node.context().playsPerDay = "1000";
+            PlayerLedger& ledger = node.ledger();
+            // Check several new players in before storing any of them, so
+            // that they were all given the same record number.
+            std::vector<PlayerRecord> pending;
+            for (int p = 0; p < kNewPlayers; ++p) {
+                node.context().callerName =
+                    "NODE " + std::to_string(n) + " PLAYER " + std::to_string(p);
+                ledger.checkIn();
+                ledger.record().account = n * 100 + p;
+                pending.push_back(ledger.record());
+                if (p % 3 == 2) {
+                    for (const PlayerRecord& r : pending) {
+                        ledger.record() = r;
+                        ledger.store();
+                    }
+                    pending.clear();
+                }
+            }
+            for (int round = 0; round < kRounds; ++round) {
+                node.context().callerName = "REGULAR " + std::to_string(n);
+                ledger.checkIn();
+                ledger.store();
+            }
+        } catch (...) {
+            status = 1;
+        }
+        ::_exit(status);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    const std::string bytes = readFile(rig.rt.path("crapuser.dat"));
+    EXPECT_EQ(bytes.size() % 50, 0u);
+    std::map<std::string, std::vector<PlayerRecord>> byName;
+    for (const PlayerRecord& r : recordsIn(bytes)) byName[r.name].push_back(r);
+    EXPECT_EQ(byName.size(), static_cast<std::size_t>(kNodes * (kNewPlayers + 1)));
+    EXPECT_EQ(bytes.size(), 50u * kNodes * (kNewPlayers + 1));
+    for (int n = 0; n < kNodes; ++n) {
+        const auto& regular = byName[padded("REGULAR " + std::to_string(n))];
+        ASSERT_EQ(regular.size(), 1u);
+        EXPECT_EQ(regular[0].playsToday, kRounds);
+        EXPECT_EQ(regular[0].account, 1000 + n);
+        for (int p = 0; p < kNewPlayers; ++p) {
+            const auto& player =
+                byName[padded("NODE " + std::to_string(n) + " PLAYER " + std::to_string(p))];
+            ASSERT_EQ(player.size(), 1u);
+            EXPECT_EQ(player[0].account, n * 100 + p);
+            EXPECT_EQ(player[0].date, kToday);
+        }
+    }
+}
+
+TEST(PlayerLedger, ScansALargeLedgerInFewReads) {
+    GameRig rig;
+    std::vector<PlayerRecord> many;
+    for (int i = 0; i < 5000; ++i) many.push_back(rec("P" + std::to_string(i), kToday, 1, i));
+    writeFile(rig.rt.path("crapuser.dat"), bytesOf(many));
+    rig.call.context().callerName = "P4999";
+    auto readsBefore = rig.rt.fileService().readCalls();
+    rig.call.ledger().checkIn();
+    EXPECT_EQ(rig.call.ledger().recordNumber(), 5000u);
+    EXPECT_EQ(rig.call.ledger().record().account, 4999);
+    EXPECT_LT(rig.rt.fileService().readCalls() - readsBefore, 50u);
+}
+
+}  // namespace
+}  // namespace rattlebone::testing
