@@ -117,7 +117,7 @@ TEST(DoorProcess, ChildGetsTheTerminalAndOnlyTheGivenDescriptors) {
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
 
-    term.send("y\r");
+    term.send("y\r\rq\r");
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
 }
 

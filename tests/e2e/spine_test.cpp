@@ -142,7 +142,7 @@ TEST(LocalCall, QuestionAndStatusBarOnAnAnsiScreen) {
     EXPECT_FALSE(raw.c_lflag & ICANON);
     EXPECT_FALSE(raw.c_lflag & ECHO);
 
-    term.send("n\r");
+    term.send("n\r\rq\r");  // the answer, ENTER at the title, quit at the bet
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
 }
 
@@ -181,9 +181,10 @@ TEST_P(AnsiAnswers, AskUntilYesOrNoThenClose) {
             EXPECT_FALSE(term.contains("Closing"));
         }
     }
+    term.send("\rq\r");  // ENTER at the title, quit at the first bet
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
-    EXPECT_EQ(term.rowText(1), kQuestion + answers.back());
-    EXPECT_EQ(term.findRow("Closing Rattlebone"), 2) << term.dump();
+    // The play ends on a cleared screen with the closing lines at its top.
+    EXPECT_EQ(term.findRow("Closing Rattlebone"), 1) << term.dump();
     expectClosingLines(term);
     expectTerminalRestored(term, before);
 }
@@ -232,12 +233,11 @@ TEST_P(TerminalSizes, LocalCallShowsTheTopLeftCorner) {
         EXPECT_EQ(term.cell(26, 1).bg, 0);
     }
 
-    term.send("y\r");
+    term.send("y\r\rq\r");
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
     std::vector<std::string> closing(25);
-    closing[0] = std::string(kQuestion) + "y";
-    closing[1] = "Closing Rattlebone";
-    closing[2] = "Now Returning to BBS";
+    closing[0] = "Closing Rattlebone";
+    closing[1] = "Now Returning to BBS";
     for (int row = 1; row <= std::min(rows, 23); ++row)
         EXPECT_EQ(term.rowText(row), visiblePart(closing, term, row)) << "row " << row << "\n"
                                                                       << term.dump();
@@ -263,7 +263,7 @@ TEST(LocalCall, GrownWindowIsRepaintedWhole) {
     })) << term.dump();
     EXPECT_EQ(term.rowText(1), expected[0]);
     EXPECT_EQ(term.cell(25, 80).bg, 1);
-    term.send("y\r");
+    term.send("y\r\rq\r");
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
 }
 
@@ -300,7 +300,7 @@ TEST(LocalCall, IdleAtTheQuestionUsesNoCpu) {
     // A second with nothing typed: the door must sleep, not spin.
     EXPECT_FALSE(door.waitForConsole([](const PtyTerminal& t) { return !showsQuestion(t); }, 1s));
     EXPECT_LT(door.cpuTime() - used, 50ms);
-    term.send("n\r");
+    term.send("n\r\rq\r");  // the answer, ENTER at the title, quit at the bet
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
 }
 

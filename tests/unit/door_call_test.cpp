@@ -33,25 +33,35 @@ void expectNoLine(ScriptedRuntime& rt) {
 
 TEST(DoorCall, LocalCallAnsweredYes) {
     ScriptedRuntime rt("LOCAL");
-    rt.typeLocal("y\r");
+    rt.typeLocal("y\r\rq\r");
+    // The question's screen as the answer is entered.
+    std::string question;
+    Cell prompt, echo;
+    rt.whenScreenShows("(y/n): y", [&] {
+        question = rt.screenRow(1);
+        prompt = rt.console().cell(1, 1);
+        echo = rt.console().cell(1, 26);
+    });
     DoorCall call(rt);
     EXPECT_EQ(call.run(), ExitStatus::kOrderly);
     EXPECT_TRUE(call.context().ansi);
     EXPECT_EQ(call.terminal().codes().bold, "\x1b[1m");
-    EXPECT_EQ(rt.screenRow(1), "Do you want ANSI? (y/n): y");
-    EXPECT_EQ(rt.screenRow(2), "Closing Rattlebone");
-    EXPECT_EQ(rt.screenRow(3), "Now Returning to BBS");
+    EXPECT_EQ(question, "Do you want ANSI? (y/n): y");
     // The question in green, the answer echoed in white.
-    EXPECT_EQ(rt.console().cell(1, 1).fg, 10);
-    EXPECT_EQ(rt.console().cell(1, 26).fg, 15);
-    EXPECT_EQ(rt.console().cell(2, 1).fg, 11);
-    EXPECT_EQ(rt.console().cell(2, 9).fg, 14);
-    EXPECT_EQ(rt.console().cell(3, 1).fg, 10);
+    EXPECT_EQ(prompt.fg, 10);
+    EXPECT_EQ(echo.fg, 15);
+    // The play (quit at once) ends on a cleared screen with the closing lines.
+    EXPECT_EQ(rt.screenRow(1), "Closing Rattlebone");
+    EXPECT_EQ(rt.screenRow(2), "Now Returning to BBS");
+    EXPECT_EQ(rt.console().cell(1, 1).fg, 11);
+    EXPECT_EQ(rt.console().cell(1, 9).fg, 14);
+    EXPECT_EQ(rt.console().cell(2, 1).fg, 10);
     EXPECT_EQ(rt.screenRow(24).substr(59, 7), "(Local)");
     expectNoLine(rt);
     EXPECT_EQ(rt.fileService().openCount(), 0);
-    // No file was read or written: the call's directory is still empty.
-    EXPECT_TRUE(std::filesystem::is_empty(rt.directory()));
+    // The only files written are the ledger (and its lock); no failure log.
+    EXPECT_EQ(std::filesystem::file_size(rt.path("crapuser.dat")), 50u);
+    EXPECT_FALSE(std::filesystem::exists(rt.path("door.ERR")));
 }
 
 TEST(DoorCall, UnclearAnswerAsksAgain) {
@@ -60,27 +70,27 @@ TEST(DoorCall, UnclearAnswerAsksAgain) {
     std::string askedAgain;
     rt.at(1, [&] { askedAgain = rt.screenRow(1); });
     rt.typeLocal("\r", 2);  // the empty answer asks again too
-    rt.typeLocal("n\r", 3);
+    rt.typeLocal("n\r\rq\r", 3);
     DoorCall call(rt);
     EXPECT_EQ(call.run(), ExitStatus::kOrderly);
     EXPECT_EQ(askedAgain, "Do you want ANSI? (y/n):");
     EXPECT_FALSE(call.context().ansi);
     EXPECT_EQ(call.terminal().codes().bold, "");
-    EXPECT_EQ(rt.screenRow(1), "Do you want ANSI? (y/n): n");
-    EXPECT_EQ(rt.screenRow(2), "Closing Rattlebone");
-    EXPECT_EQ(rt.screenRow(3), "Now Returning to BBS");
+    EXPECT_EQ(rt.screenRow(1), "Closing Rattlebone");
+    EXPECT_EQ(rt.screenRow(2), "Now Returning to BBS");
     expectNoLine(rt);
 }
 
 TEST(DoorCall, LocalInAnyCaseStartsALocalCall) {
     for (const char* word : {"local", "Local", "LOCAL"}) {
         ScriptedRuntime rt(word);
-        rt.typeLocal("Y\r");
+        rt.typeLocal("Y\r\rq\r");
         DoorCall call(rt);
         EXPECT_EQ(call.run(), ExitStatus::kOrderly) << word;
         const CallContext& ctx = call.context();
         EXPECT_TRUE(ctx.local) << word;
-        EXPECT_EQ(ctx.callerName, "Sysop");
+        // Check-in has put the name in its ledger form.
+        EXPECT_EQ(ctx.callerName, "SYSOP" + std::string(25, ' '));
         EXPECT_EQ(ctx.bbsName, "DOS");
         EXPECT_EQ(ctx.minutesLeft, "999");
         EXPECT_EQ(ctx.playsPerDay, "3");

@@ -62,7 +62,7 @@ TEST(RemoteCall, OpensTheCallersLineFromTheDropFile) {
         ScriptedRuntime rt("door.cfg");
         writeConfig(rt, c.bbsType, c.lockedSpeed);
         writeFile(rt, "DROP.FIL", c.file);
-        rt.whenSent(kQuestion, [&rt] { rt.callerSends("n\r"); });
+        rt.whenSent(kQuestion, [&rt] { rt.callerSends("n\r\rq\r"); });
         DoorCall call(rt);
         EXPECT_EQ(call.run(), ExitStatus::kOrderly);
         EXPECT_EQ(rt.line().openStrings, std::vector<std::string>{c.openString});
@@ -85,7 +85,7 @@ TEST(RemoteCall, DropFileGraphicsSetTheQuestionsModeAndTheAnswerReplacesIt) {
         writeConfig(rt, "DOOR.SYS", "NO");
         writeFile(rt, "DROP.FIL",
                   joinLines(withLines(doorSys52(), {{20, dropFileAnsi ? "GR" : "NG"}}), "\r\n"));
-        const char* answer = dropFileAnsi ? "n\r" : "y\r";
+        const char* answer = dropFileAnsi ? "n\r\rq\r" : "y\r\rq\r";
         rt.whenSent(kQuestion, [&rt, answer] { rt.callerSends(answer); });
         DoorCall call(rt);
         EXPECT_EQ(call.run(), ExitStatus::kOrderly);
@@ -93,8 +93,8 @@ TEST(RemoteCall, DropFileGraphicsSetTheQuestionsModeAndTheAnswerReplacesIt) {
         std::size_t question = sent.find(kQuestion);
         ASSERT_NE(question, std::string::npos);
         const std::string before = sent.substr(0, question);
-        // What follows the answer: the closing lines.
-        const std::string after = sent.substr(sent.find("Closing", question));
+        // What follows the answer: the title, the quit play, the closing.
+        const std::string after = sent.substr(sent.find("\r\n", question));
         EXPECT_EQ(before.find("\x1b[2J") != std::string::npos, dropFileAnsi);
         EXPECT_EQ(after.find("\x1b[") != std::string::npos, !dropFileAnsi);
         EXPECT_EQ(call.context().ansi, !dropFileAnsi);
@@ -106,7 +106,7 @@ TEST(RemoteCall, LocalDropFileOpensNoLineAndTouchesNoPort) {
     writeConfig(rt, "DOOR.SYS", "NO");
     writeFile(rt, "DROP.FIL", joinLines(withLines(doorSys52(), {{1, "COM0:"}}), "\r\n"));
     rt.setCarrier(false);
-    rt.typeLocal("y\r");
+    rt.typeLocal("y\r\rq\r");
     DoorCall call(rt);
     EXPECT_EQ(call.run(), ExitStatus::kOrderly);
     EXPECT_TRUE(call.context().local);

@@ -168,7 +168,7 @@ TEST(RaiseDtr, ExitDoorClosesTheLineAndLeavesDtrUp) {
 TEST(LocalCall, TouchesNoPortAndOpensNoLine) {
     ScriptedRuntime rt("local");
     rt.setCarrier(false);
-    rt.typeLocal("n\r");
+    rt.typeLocal("n\r\rq\r");
     DoorCall call(rt);
     EXPECT_EQ(call.run(), ExitStatus::kOrderly);
     EXPECT_TRUE(rt.ports().reads.empty());
