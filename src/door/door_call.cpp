@@ -17,8 +17,9 @@ std::string upperCase(std::string text) {
 
 }  // namespace
 
-DoorCall::DoorCall(RuntimeServices& runtime)
+DoorCall::DoorCall(RuntimeServices& runtime, CallOptions options)
     : runtime_(runtime),
+      options_(std::move(options)),
       traps_(runtime),
       exit_(runtime, link_),
       link_(runtime, call_, exit_),
@@ -29,7 +30,9 @@ DoorCall::DoorCall(RuntimeServices& runtime)
       closing_(terminal_, exit_, call_.programName),
       errorTrap_(runtime, call_, terminal_, timeKeeper_, closing_, exit_),
       sysopKeys_(runtime, call_, traps_, terminal_, editor_, statusBar_, link_, timeKeeper_,
-                 closing_) {}
+                 closing_) {
+    call_.utf8 = options_.utf8;
+}
 
 ExitStatus DoorCall::run() {
     try {
@@ -80,12 +83,13 @@ void DoorCall::configuredSteps() {
         config_ = DoorConfig::forLocalCall();
     } else {
         config_ = readConfig(runtime_.files(), commandLine);
+        if (!options_.dropFilePath.empty()) config_.dropFilePath = options_.dropFilePath;
         call_.bbsName = config_.bbsName;
         call_.playsPerDay = config_.playsPerDay;
         call_.portSpeed = config_.lockedSpeed;
         // A reader that finds the call local skips the caller's line;
         // otherwise the line is opened from what the drop file left.
-        DropFileReader(runtime_.files(), terminal_).readDropFile(config_, call_);
+        DropFileReader(runtime_.files(), terminal_, runtime_.serial()).readDropFile(config_, call_);
         if (!call_.local) {
             call_.speedShown = call_.connectSpeed;
             link_.openLink();

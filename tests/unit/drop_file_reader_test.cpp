@@ -62,7 +62,7 @@ class DropFileRig {
         // switch on, a switch off and no switch all show apart afterwards.
         call.ansi = true;
         call_.terminal().disableAnsiCodes();
-        DropFileReader(rt.files(), call_.terminal()).readDropFile(config, call);
+        DropFileReader(rt.files(), call_.terminal(), rt.serial()).readDropFile(config, call);
     }
 
     // The failure code reading raises, 0 for none.
