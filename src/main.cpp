@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "rattlebone: %s\n", why.c_str());
             return static_cast<int>(ExitStatus::kNoTerminal);
         }
-        rattlebone::DoorCall call(runtime);
+        rattlebone::DoorCall call(runtime, options.call);
         status = call.run();
     } catch (const std::exception& error) {
         // The runtime has given the terminal back by the time this runs.

@@ -60,6 +60,19 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
         } else if (arg.starts_with("--port=")) {
             std::string why = addPort(options.ports, arg.substr(7));
             if (!why.empty()) return usage(why);
+        } else if (arg == "--dropfile" || arg.starts_with("--dropfile=")) {
+            std::string_view path;
+            if (arg == "--dropfile") {
+                if (i + 1 >= argc) return usage("--dropfile wants a path");
+                path = argv[++i];
+            } else {
+                path = arg.substr(11);
+            }
+            if (path.empty()) return usage("--dropfile wants a path");
+            if (!options.call.dropFilePath.empty()) return usage("--dropfile given twice");
+            options.call.dropFilePath = std::string(path);
+        } else if (arg == "--utf8") {
+            options.call.utf8 = true;
         } else {
             return usage("unknown option '" + std::string(arg) + "'");
         }
@@ -81,7 +94,7 @@ bool CommandLineOptions::usesStandardStreams() const {
 }
 
 std::string CommandLineOptions::usageLine() {
-    return "usage: rattlebone [--port COMn=DEVICE]... (CONFIG | LOCAL)";
+    return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--utf8] (CONFIG | LOCAL)";
 }
 
 std::string CommandLineOptions::helpText() {
@@ -96,6 +109,9 @@ std::string CommandLineOptions::helpText() {
            "                      (default /dev/ttyS<n-1>); DEVICE '-' is this program's\n"
            "                      standard input and output, as a BBS hands a native door\n"
            "                      its caller; the local screen is then not shown\n"
+           "  --dropfile PATH     read this drop file instead of the one on line 4 of\n"
+           "                      CONFIG, so that one CONFIG serves every node\n"
+           "  --utf8              send the caller UTF-8 instead of code page 437\n"
            "  --help              show this text\n"
            "  --version           show the version\n";
 }

@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "door/call_options.h"
 #include "platform/posix_serial_port.h"
 
 namespace rattlebone {
 
-// The door's command line: `rattlebone [--port COMn=DEVICE]... (CONFIG | LOCAL)`,
-// or --help or --version alone.
+// The door's command line: `rattlebone [--port COMn=DEVICE]... [--dropfile PATH]
+// [--utf8] (CONFIG | LOCAL)`, or --help or --version alone.
 struct CommandLineOptions {
     enum class Action {
         kRun,      // run the door with `doorCommandLine`
@@ -19,6 +20,8 @@ struct CommandLineOptions {
     Action action = Action::kRun;
     // Which device each COM port stands for, keyed "COM1", "COM2", ...
     SerialDeviceTable ports;
+    // --dropfile and --utf8, for the call.
+    CallOptions call;
     // What is left after the options, joined by blanks, leading blanks
     // removed: the configuration path or LOCAL, or "" when none was given.
     std::string doorCommandLine;

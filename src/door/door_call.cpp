@@ -17,8 +17,9 @@ std::string upperCase(std::string text) {
 
 }  // namespace
 
-DoorCall::DoorCall(RuntimeServices& runtime)
+DoorCall::DoorCall(RuntimeServices& runtime, CallOptions options)
     : runtime_(runtime),
+      options_(std::move(options)),
       traps_(runtime),
       exit_(runtime, link_),
       link_(runtime, call_, exit_),
@@ -34,7 +35,9 @@ DoorCall::DoorCall(RuntimeServices& runtime)
       diceView_(call_, terminal_),
       instructions_(terminal_, editor_),
       title_(terminal_, editor_, traps_),
-      game_(runtime, call_, terminal_, editor_, diceView_, instructions_, ledger_) {}
+      game_(runtime, call_, terminal_, editor_, diceView_, instructions_, ledger_) {
+    call_.utf8 = options_.utf8;
+}
 
 ExitStatus DoorCall::run() {
     try {
@@ -85,12 +88,13 @@ void DoorCall::configuredSteps() {
         config_ = DoorConfig::forLocalCall();
     } else {
         config_ = readConfig(runtime_.files(), commandLine);
+        if (!options_.dropFilePath.empty()) config_.dropFilePath = options_.dropFilePath;
         call_.bbsName = config_.bbsName;
         call_.playsPerDay = config_.playsPerDay;
         call_.portSpeed = config_.lockedSpeed;
         // A reader that finds the call local skips the caller's line;
         // otherwise the line is opened from what the drop file left.
-        DropFileReader(runtime_.files(), terminal_).readDropFile(config_, call_);
+        DropFileReader(runtime_.files(), terminal_, runtime_.serial()).readDropFile(config_, call_);
         if (!call_.local) {
             call_.speedShown = call_.connectSpeed;
             link_.openLink();

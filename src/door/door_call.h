@@ -1,6 +1,7 @@
 #pragma once
 
 #include "door/call_context.h"
+#include "door/call_options.h"
 #include "door/closing_sequence.h"
 #include "door/door_config.h"
 #include "door/door_exit.h"
@@ -26,7 +27,7 @@ namespace rattlebone {
 // start-up sequence through the game to one of the ways a call ends.
 class DoorCall {
   public:
-    explicit DoorCall(RuntimeServices& runtime);
+    explicit DoorCall(RuntimeServices& runtime, CallOptions options = {});
 
     // Runs the call to its end and returns the status for the BBS.
     ExitStatus run();
@@ -53,6 +54,7 @@ class DoorCall {
     void onSignal(int signal);
 
     RuntimeServices& runtime_;
+    CallOptions options_;
     KeyTraps traps_;
     CallContext call_;
     DoorConfig config_;

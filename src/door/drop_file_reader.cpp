@@ -88,6 +88,16 @@ std::string pcBoardSpeed(const unsigned char* bytes, std::size_t width) {
     return digits;
 }
 
+// The descriptor a DOOR32.SYS handle line names: a whole number from 0 up;
+// nothing for -1, an empty line or any other text.
+std::optional<int> handleOf(const std::string& line) {
+    std::string digits = field(line);
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    for (char c : digits)
+        if (std::isdigit(static_cast<unsigned char>(c)) == 0) return std::nullopt;
+    return std::stoi(digits);
+}
+
 // The leading number of an RBBS speed line such as "38400 BAUD,N,8,1".
 std::string leadingNumber(const std::string& line) {
     std::size_t end = 0;
@@ -103,6 +113,7 @@ std::optional<DropFileKind> dropFileKindOf(const std::string& bbsType) {
     if (kind == "DOOR.SYS") return DropFileKind::kDoorSys;
     if (kind == "PCBOARD") return DropFileKind::kPcBoard;
     if (kind == "RBBS") return DropFileKind::kRbbs;
+    if (kind == "DOOR32") return DropFileKind::kDoor32;
     return std::nullopt;
 }
 
@@ -121,6 +132,9 @@ void DropFileReader::readDropFile(const DoorConfig& config, CallContext& call) {
             break;
         case DropFileKind::kRbbs:
             readRbbs(config, call);
+            break;
+        case DropFileKind::kDoor32:
+            readDoor32(config, call);
             break;
     }
 }
@@ -256,6 +270,42 @@ void DropFileReader::readRbbs(const DoorConfig& config, CallContext& call) {
                                                    : speedLine.substr(comma) + kHandshakeOptions;
     if (call.comPort == "COM1") setRegisters(call, kCom1Registers);
     if (call.comPort == "COM2") setRegisters(call, kCom2Registers);
+}
+
+void DropFileReader::readDoor32(const DoorConfig& config, CallContext& call) {
+    // Lines 1 to 11 are read in order: a shorter file fails as reading past
+    // its end. Slot 0 is not used.
+    std::string lines[kDoor32Lines + 1];
+    {
+        FileGuard file(files_, files_.openTextInput(config.dropFilePath));
+        for (int n = 1; n <= kDoor32Lines; ++n) lines[n] = files_.readLine(file.handle());
+    }
+    // The handle (line 7) is the name the board shows the caller by and the
+    // one the score bulletins publish; the real name (line 6) stands in only
+    // where the board keeps no handle.
+    call.callerName = field(lines[7]).empty() ? field(lines[6]) : field(lines[7]);
+    call.minutesLeft = field(lines[9]);
+    call.node = field(lines[11]);
+    // Boards disagree on the comm type, so the handle decides: a descriptor
+    // that is an open socket or terminal is the caller's line. Descriptors 0
+    // to 2 are the door's own standard streams (and 0 is what boards write
+    // for "no handle"), never a line of their own.
+    const std::optional<int> handle = handleOf(lines[2]);
+    const bool live = handle && *handle > 2 && line_.isLiveLine(*handle);
+    if (!live && field(lines[1]) == "0") {
+        setLocal(call);
+        return;
+    }
+    call.comPort = live ? inheritedPortName(*handle) : std::string(kStandardStreamsPort);
+    call.connectSpeed = field(lines[3]);
+    // The BBS has set the line up: it is opened as it is, with no speed or
+    // character format of the door's (configuration line 9 does not apply).
+    call.portSpeed.clear();
+    call.lineSettings.clear();
+    const std::string emulation = field(lines[10]);
+    if (emulation == "0") setAnsi(call, false);
+    if (emulation == "1") setAnsi(call, true);
+    call.sendLineFeed = true;
 }
 
 }  // namespace rattlebone

@@ -17,7 +17,9 @@ class Terminal;
 // context from it: who the caller is, the minutes left, whether the call is
 // local and, for a remote call, the port, speeds, line settings, UART
 // register numbers and the line-feed flag. A graphics setting in the file
-// switches the caller's ANSI mode.
+// switches the caller's ANSI mode. A DOOR32.SYS file may instead name a
+// descriptor the BBS handed down (a telnet socket or a terminal), which then
+// is the caller's line.
 class DropFileReader {
   public:
     // WILDCAT and DOOR.SYS lines kept; no reader uses a line after the 29th,
@@ -36,7 +38,13 @@ class DropFileReader {
         std::array<std::string, kDropLineSlots> slots_{};
     };
 
-    DropFileReader(FileService& files, Terminal& terminal) : files_(files), terminal_(terminal) {}
+    // DOOR32.SYS lines read; the file's further lines are not read.
+    static constexpr int kDoor32Lines = 11;
+
+    // `line` answers whether a descriptor named in a DOOR32.SYS file is a
+    // caller's line.
+    DropFileReader(FileService& files, Terminal& terminal, SerialPort& line)
+        : files_(files), terminal_(terminal), line_(line) {}
 
     // Runs the reader of the kind named by `bbsType`; with no matching kind
     // nothing is read and the context keeps every value.
@@ -46,6 +54,7 @@ class DropFileReader {
     void readDoorSys(const DoorConfig& config, CallContext& call);
     void readPcBoard(const DoorConfig& config, CallContext& call);
     void readRbbs(const DoorConfig& config, CallContext& call);
+    void readDoor32(const DoorConfig& config, CallContext& call);
 
   private:
     DropLines readLines(const std::string& path);
@@ -53,6 +62,7 @@ class DropFileReader {
 
     FileService& files_;
     Terminal& terminal_;
+    SerialPort& line_;
 };
 
 }  // namespace rattlebone

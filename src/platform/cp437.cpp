@@ -124,6 +124,19 @@ void Cp437::appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+std::string Cp437::toUtf8Terminal(std::string_view cp437Text) {
+    std::string out;
+    out.reserve(cp437Text.size() * 2);
+    for (char c : cp437Text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            out.push_back(c);
+        else
+            appendUtf8(out, kGlyphs[byte]);
+    }
+    return out;
+}
+
 std::string Cp437::toUtf8(std::string_view cp437Text) {
     std::string out;
     out.reserve(cp437Text.size() * 2);

@@ -28,6 +28,11 @@ class Cp437 {
     // fromUtf8 reads the result back to the same bytes.
     static std::string toUtf8(std::string_view cp437);
 
+    // Turns CP437 bytes into UTF-8 for a terminal that speaks it: bytes 0 to
+    // 127 (control bytes and escape sequences included) go out as they are,
+    // bytes 128 to 255 as their glyphs.
+    static std::string toUtf8Terminal(std::string_view cp437);
+
     // Appends the UTF-8 form of a code point.
     static void appendUtf8(std::string& out, char32_t cp);
 };

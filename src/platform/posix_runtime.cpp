@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/door_failure.h"
+#include "platform/terminal_type.h"
 
 namespace rattlebone {
 namespace {
@@ -83,12 +84,26 @@ bool PosixRuntime::start(std::string& why) {
         why = "the local console needs a terminal on standard input and output";
         return false;
     }
-    if (::tcgetattr(STDIN_FILENO, &gSavedModes) == 0) gHaveSavedModes = 1;
-    if (!curses_.start()) {
+    if (!terminalTypeKnown(STDOUT_FILENO)) {
         why = "the terminal type is unknown (check TERM)";
         return false;
     }
+    if (::tcgetattr(STDIN_FILENO, &gSavedModes) == 0) gHaveSavedModes = 1;
+    // The screen is started when it is first painted or read: by then the
+    // caller's line is open, and a line on the door's own standard input and
+    // output means that this terminal is the caller's, never drawn on.
+    consoleWanted_ = true;
     return true;
+}
+
+void PosixRuntime::ensureConsole() {
+    if (!consoleWanted_ || curses_.running()) return;
+    consoleWanted_ = false;
+    if (serial_.openedStandardStreams() || !curses_.start()) headless_ = true;
+}
+
+bool PosixRuntime::hasLocalConsole() const {
+    return !headless_ && !serial_.openedStandardStreams();
 }
 
 void PosixRuntime::shutdown() {
@@ -100,10 +115,12 @@ void PosixRuntime::shutdown() {
 }
 
 void PosixRuntime::present() {
+    ensureConsole();
     curses_.paint(model_);
 }
 
 std::optional<KeyEvent> PosixRuntime::nextLocalKey() {
+    ensureConsole();
     if (headless_) return std::nullopt;
     return curses_.readKey();
 }

@@ -22,13 +22,14 @@ class PosixRuntime final : public RuntimeServices {
     PosixRuntime(std::string commandLine, bool headless, SerialDeviceTable devices = {});
     ~PosixRuntime() override;
 
-    // Starts the local terminal; false (with a reason) when it cannot.
+    // Checks the local terminal (the screen itself starts when first
+    // needed); false (with a reason) when it cannot be driven.
     bool start(std::string& why);
 
     ConsoleModel& console() override { return model_; }
     void present() override;
     std::optional<KeyEvent> nextLocalKey() override;
-    bool hasLocalConsole() const override { return !headless_; }
+    bool hasLocalConsole() const override;
     SerialPort& serial() override { return serial_; }
     IoPorts& ioPorts() override { return ports_; }
     FileService& files() override { return files_; }
@@ -45,9 +46,13 @@ class PosixRuntime final : public RuntimeServices {
 
   private:
     void wait(double maxSeconds, bool includeSerial);
+    // Starts the local screen the first time it is needed, unless the
+    // caller's line has turned out to be this terminal.
+    void ensureConsole();
 
     std::string commandLine_;
     bool headless_;
+    bool consoleWanted_ = false;
     ConsoleModel model_;
     CursesConsole curses_;
     PosixSerialPort serial_;

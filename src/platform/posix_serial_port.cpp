@@ -271,16 +271,24 @@ void PosixSerialPort::useStandardStreams(int input, int output) {
 
 void PosixSerialPort::open(const std::string& openString, Where where) {
     OpenRequest request = parseOpenString(openString, where);
-    auto device = serialDeviceFor(devices_, request.portName);
-    if (!device) raiseFailure(FailureCode::kBadFileName, where);
+    std::optional<int> inherited = inheritedDescriptor(request.portName);
+    bool standardStreams = upperCase(request.portName) == kStandardStreamsPort;
+    std::optional<std::string> device;
+    if (!inherited && !standardStreams) {
+        device = serialDeviceFor(devices_, request.portName);
+        if (!device) raiseFailure(FailureCode::kBadFileName, where);
+        standardStreams = *device == kStandardStreams;
+    }
     close();
     input_.clear();
     hungUp_ = false;
     modemLine_ = false;
     isSocket_ = false;
     control_ = kDtr | kRts;
-    if (*device == kStandardStreams)
-        openStandardStreams(request.settings, where);
+    if (inherited)
+        openInherited(*inherited, where);
+    else if (standardStreams)
+        openStreams(standardInput_, standardOutput_, where);
     else
         openDevice(*device, request.settings, where);
     // The first reading sets the base for the delta bits.
@@ -288,16 +296,33 @@ void PosixSerialPort::open(const std::string& openString, Where where) {
     modemStatus();
 }
 
-void PosixSerialPort::openStandardStreams(const LineSettings&, Where where) {
+bool PosixSerialPort::isLiveLine(int descriptor) {
+    if (descriptor < 0) return false;
     struct stat info {};
-    if (::fstat(standardInput_, &info) != 0 || ::fcntl(standardOutput_, F_GETFL) < 0)
+    if (::fstat(descriptor, &info) != 0) return false;
+    return S_ISSOCK(info.st_mode) || ::isatty(descriptor);
+}
+
+void PosixSerialPort::openInherited(int descriptor, Where where) {
+    if (!isLiveLine(descriptor)) raiseFailure(FailureCode::kBadFileNameOrNumber, where);
+    // The line is the caller's alone: a command shell the sysop starts must
+    // not hold it open (or read the caller's keys).
+    int flags = ::fcntl(descriptor, F_GETFD);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC) != 0)
+        raiseFailure(FailureCode::kBadFileNameOrNumber, where);
+    openStreams(descriptor, descriptor, where);
+}
+
+void PosixSerialPort::openStreams(int input, int output, Where where) {
+    struct stat info {};
+    if (::fstat(input, &info) != 0 || ::fcntl(output, F_GETFL) < 0)
         raiseFailure(FailureCode::kBadFileNameOrNumber, where);
     // A pipe whose reader has gone must show up as a failed write, never as
     // a signal that kills the door.
     std::signal(SIGPIPE, SIG_IGN);
     isSocket_ = S_ISSOCK(info.st_mode);
-    readFd_ = standardInput_;
-    writeFd_ = standardOutput_;
+    readFd_ = input;
+    writeFd_ = output;
     ownsDescriptor_ = false;
     // The BBS set up this line: its speed and character format stay as they
     // are, only the line discipline goes raw for the game.
@@ -313,7 +338,8 @@ void PosixSerialPort::openStandardStreams(const LineSettings&, Where where) {
     if (savedInputFlags_ >= 0) ::fcntl(readFd_, F_SETFL, savedInputFlags_ | O_NONBLOCK);
     if (savedOutputFlags_ >= 0) ::fcntl(writeFd_, F_SETFL, savedOutputFlags_ | O_NONBLOCK);
     lastDevice_.clear();
-    lastWasStandardStreams_ = true;
+    keptDescriptor_ = input;
+    openedStandardStreams_ = openedStandardStreams_ || input == standardInput_;
 }
 
 void PosixSerialPort::openDevice(const std::string& path, const LineSettings& settings,
@@ -340,7 +366,7 @@ void PosixSerialPort::openDevice(const std::string& path, const LineSettings& se
     ownsDescriptor_ = true;
     modemLine_ = modemLine;
     lastDevice_ = path;
-    lastWasStandardStreams_ = false;
+    keptDescriptor_ = -1;
     if (modemLine_) {
         // The modem keeps the call while DTR is up; make sure it is.
         applyControl(fd, kDtr | kRts);
@@ -522,12 +548,13 @@ void PosixSerialPort::setModemControl(std::uint8_t value) {
         applyControl(readFd_, value);
         return;
     }
-    // The line is closed (the door is ending). The standard input stays
-    // open for the whole process; a serial device is opened again, without
-    // waiting and without becoming the controlling terminal, with HUPCL
-    // cleared so that this second close keeps DTR as set here.
-    if (lastWasStandardStreams_) {
-        applyControl(standardInput_, value);
+    // The line is closed (the door is ending). The standard input, or a
+    // descriptor inherited from the BBS, stays open for the whole process;
+    // a serial device is opened again, without waiting and without becoming
+    // the controlling terminal, with HUPCL cleared so that this second close
+    // keeps DTR as set here.
+    if (keptDescriptor_ >= 0) {
+        applyControl(keptDescriptor_, value);
         return;
     }
     if (lastDevice_.empty()) return;

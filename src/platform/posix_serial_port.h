@@ -67,7 +67,8 @@ void applyLineSettings(termios& modes, const LineSettings& settings, bool hasMod
 std::uint8_t modemStatusFromSignals(int signals);
 
 // The caller's line on a POSIX system: a serial device named through the
-// port table, or the door's standard input and output.
+// port table, the door's standard input and output (the device "-" or the
+// port STDIO), or a descriptor inherited from the BBS (the port FDn).
 class PosixSerialPort final : public SerialPort {
   public:
     static constexpr std::uint8_t kDeltaMask = 0x0F;
@@ -93,6 +94,7 @@ class PosixSerialPort final : public SerialPort {
     std::string readChar(Where where = Where::current()) override;
     void write(std::string_view bytes, Where where = Where::current()) override;
     bool lineDropped() override;
+    bool isLiveLine(int descriptor) override;
 
     int descriptor() const { return readFd_; }
     int writeDescriptor() const { return writeFd_; }
@@ -113,8 +115,16 @@ class PosixSerialPort final : public SerialPort {
     // output unless changed, as tests do).
     void useStandardStreams(int input, int output);
 
+    // True once the line has been the door's own standard input and output
+    // in this process (it stays true after the line is closed).
+    bool openedStandardStreams() const { return openedStandardStreams_; }
+
   private:
-    void openStandardStreams(const LineSettings& settings, Where where);
+    // A line the door did not open itself: the standard streams, or a
+    // descriptor inherited from the BBS. Its speed and character format stay
+    // as the BBS set them; a terminal goes raw for the game.
+    void openStreams(int input, int output, Where where);
+    void openInherited(int descriptor, Where where);
     void openDevice(const std::string& path, const LineSettings& settings, Where where);
     // Reads whatever has arrived, without waiting, into the input buffer.
     void fill();
@@ -146,9 +156,11 @@ class PosixSerialPort final : public SerialPort {
     int savedOutputFlags_ = -1;
 
     // What is needed to set DTR once the line is closed: the device path
-    // of a serial port, or the standard input that stays open.
+    // of a serial port, or the descriptor that stays open (the standard
+    // input or one inherited from the BBS).
     std::string lastDevice_;
-    bool lastWasStandardStreams_ = false;
+    int keptDescriptor_ = -1;
+    bool openedStandardStreams_ = false;
 };
 
 // The UART registers of the caller's line at the COM1 and COM2 addresses

@@ -12,6 +12,29 @@
 
 namespace rattlebone {
 
+// Port names an open string may give beside "COMn": the door's own standard
+// input and output, and a descriptor the door inherited from the process
+// that started it ("FD5" for descriptor 5), each used as the BBS set it up.
+inline constexpr std::string_view kStandardStreamsPort = "STDIO";
+
+inline std::string inheritedPortName(int descriptor) {
+    return "FD" + std::to_string(descriptor);
+}
+
+// The descriptor an "FDn" port name stands for; nothing for any other name.
+inline std::optional<int> inheritedDescriptor(std::string_view portName) {
+    if (portName.size() < 3 || portName.size() > 11) return std::nullopt;
+    if ((portName[0] != 'F' && portName[0] != 'f') || (portName[1] != 'D' && portName[1] != 'd'))
+        return std::nullopt;
+    long value = 0;
+    for (char c : portName.substr(2)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 0x7FFFFFFF) return std::nullopt;
+    return static_cast<int>(value);
+}
+
 // The serial port used as a file: the caller's line.
 class SerialPort {
   public:
@@ -30,6 +53,10 @@ class SerialPort {
     // True when the line itself shows that the caller has gone (the other
     // end hung up). Lines that cannot tell answer false.
     virtual bool lineDropped() { return false; }
+    // True when `descriptor`, inherited from the process that started the
+    // door, is an open socket or terminal: a caller's line the door can
+    // open by the port name inheritedPortName(descriptor).
+    virtual bool isLiveLine(int descriptor) = 0;
     // Writes the bytes followed by a carriage return alone.
     void writeLine(std::string_view bytes, Where where = Where::current()) {
         write(bytes, where);

@@ -1,6 +1,7 @@
 #include "terminal/terminal.h"
 
 #include "door/serial_link.h"
+#include "platform/cp437.h"
 #include "platform/number_text.h"
 #include "supervision/time_keeper.h"
 #include "terminal/status_bar.h"
@@ -33,7 +34,10 @@ bool Terminal::remote() const {
 
 void Terminal::send(std::string_view bytes) {
     if (bytes.empty() || !remote()) return;
-    runtime_.serial().write(bytes);
+    if (call_.utf8)
+        runtime_.serial().write(Cp437::toUtf8Terminal(bytes));
+    else
+        runtime_.serial().write(bytes);
 }
 
 void Terminal::printColour(int colour, const std::string& sequence) {

@@ -59,7 +59,8 @@ class Terminal {
     void at(int row, int column);
 
     // Writes to the caller's line alone (nothing when the call is local or
-    // the line is not open).
+    // the line is not open). Every byte for the caller passes here: for a
+    // caller on a UTF-8 terminal the code page 437 text is translated.
     void send(std::string_view bytes);
     bool remote() const;
 

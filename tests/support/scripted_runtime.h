@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,16 @@ class ScriptedSerial final : public SerialPort {
     int waiting() override;
     std::string readChar(Where where = Where::current()) override;
     void write(std::string_view bytes, Where where = Where::current()) override;
+    bool isLiveLine(int descriptor) override { return liveDescriptors.contains(descriptor); }
+    bool lineDropped() override { return open_ && hungUp; }
 
     std::string sent;                      // everything the door wrote
     std::string received;                  // delivered and not yet read
     std::vector<std::string> openStrings;  // every open attempted
     int failOpenWith = 0;                  // raise this code at open (0: open fine)
     int failWriteWith = 0;                 // raise this code at every write
+    std::set<int> liveDescriptors;         // inherited descriptors that are a caller's line
+    bool hungUp = false;                   // the line itself shows the caller has gone
     std::function<void()> onWrite;
     std::function<void()> onRead;
 

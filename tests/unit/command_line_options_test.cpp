@@ -91,6 +91,52 @@ TEST(CommandLineOptions, ParsesTheCommandLine) {
     }
 }
 
+TEST(CommandLineOptions, DropFileAndUtf8ForTheCall) {
+    struct CallCase {
+        const char* what;
+        std::vector<const char*> args;
+        Action action;
+        std::string dropFile;
+        bool utf8;
+    };
+    const CallCase cases[] = {
+        {"neither by default", {"door.cfg"}, Action::kRun, "", false},
+        {"--dropfile PATH",
+         {"--dropfile", "/bbs/node2/DOOR32.SYS", "door.cfg"},
+         Action::kRun,
+         "/bbs/node2/DOOR32.SYS",
+         false},
+        {"--dropfile=PATH after the path, with --utf8",
+         {"door.cfg", "--dropfile=node 3/door.sys", "--utf8"},
+         Action::kRun,
+         "node 3/door.sys",
+         true},
+        {"--utf8 alone", {"--utf8", "door.cfg"}, Action::kRun, "", true},
+        {"--dropfile without a path", {"door.cfg", "--dropfile"}, Action::kUsage, "", false},
+        {"--dropfile= empty", {"--dropfile=", "door.cfg"}, Action::kUsage, "", false},
+        {"--dropfile twice",
+         {"--dropfile", "a", "--dropfile", "b", "x"},
+         Action::kUsage,
+         "",
+         false},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandLineOptions options = parse(c.args);
+        EXPECT_EQ(options.action, c.action);
+        if (c.action == Action::kUsage) {
+            EXPECT_FALSE(options.error.empty());
+            continue;
+        }
+        EXPECT_EQ(options.call.dropFilePath, c.dropFile);
+        EXPECT_EQ(options.call.utf8, c.utf8);
+        EXPECT_EQ(options.doorCommandLine, "door.cfg");
+    }
+    // The help names every option.
+    for (const char* option : {"--port", "--dropfile", "--utf8", "--help", "--version"})
+        EXPECT_NE(CommandLineOptions::helpText().find(option), std::string::npos) << option;
+}
+
 TEST(CommandLineOptions, TellsWhenTheCallerIsOnStandardStreams) {
     EXPECT_TRUE(parse({"--port", "COM2=-", "door.cfg"}).usesStandardStreams());
     EXPECT_FALSE(parse({"--port", "COM2=/dev/ttyS1", "door.cfg"}).usesStandardStreams());

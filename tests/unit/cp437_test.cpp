@@ -43,5 +43,19 @@ TEST(Cp437, UnmappableOrMalformedTextThrows) {
     EXPECT_THROW(cp437("\x80"), std::invalid_argument);     // a stray continuation byte
 }
 
+TEST(Cp437, TerminalUtf8KeepsTheLowHalfAndTurnsTheHighHalfIntoGlyphs) {
+    std::string low;
+    for (int b = 0; b < 0x80; ++b) low.push_back(static_cast<char>(b));
+    EXPECT_EQ(Cp437::toUtf8Terminal(low), low);  // control bytes and ESC included
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        const std::string out = Cp437::toUtf8Terminal(byte);
+        EXPECT_GE(out.size(), 2u) << b;
+        EXPECT_EQ(Cp437::fromUtf8(out), byte) << b;
+    }
+    EXPECT_EQ(Cp437::toUtf8Terminal("\xC9\xCD\xBB\x1b[1m\xB0"),
+              "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\x1b[1m\xE2\x96\x91");
+}
+
 }  // namespace
 }  // namespace rattlebone

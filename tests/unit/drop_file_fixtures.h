@@ -117,6 +117,12 @@ inline std::vector<std::string> dorInfo13(const std::string& port, const std::st
             "CALLER",     "SPRINGFIELD", "1",     "50", "45",      "-1"};
 }
 
+// DOOR32.SYS of a telnet node: comm type 2, socket descriptor 7, ANSI, node 3.
+inline std::vector<std::string> door32Sys() {
+    return {"2",  "7", "115200", "RATTLE BBS 1.0", "12", "Jane Caller", "JANEC", "50",
+            "45", "1", "3"};
+}
+
 // PCBOARD.SYS, byte by byte: the 128-byte record and any tail a newer board
 // appends after it.
 class PcBoardRecord {

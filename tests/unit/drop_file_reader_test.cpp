@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,7 @@ class DropFileRig {
         // switch on, a switch off and no switch all show apart afterwards.
         call.ansi = true;
         call_.terminal().disableAnsiCodes();
-        DropFileReader(rt.files(), call_.terminal()).readDropFile(config, call);
+        DropFileReader(rt.files(), call_.terminal(), rt.serial()).readDropFile(config, call);
     }
 
     // The failure code reading raises, 0 for none.
@@ -322,6 +323,102 @@ TEST(RbbsReader, ReadsEveryShape) {
     });
 }
 
+TEST(Door32Reader, ReadsEveryShape) {
+    // What boards really write on lines 1 and 2, with the descriptors that
+    // are an open socket or terminal in this process.
+    struct Door32Case {
+        const char* name;
+        std::string file;
+        std::set<int> live;
+        Fields expected;
+        std::string node = "3";
+    };
+    auto line = [](std::string port, std::string speed, Ansi ansi) {
+        Fields f = remote("JANEC", "45", std::move(port), std::move(speed), "", "", 0, 0, ansi);
+        return f;
+    };
+    const std::string nul(2, '\0');
+    const std::vector<Door32Case> cases = {
+        {"telnet socket handed down, CR LF",
+         joinLines(door32Sys(), "\r\n"),
+         {7},
+         line("FD7", "115200", Ansi::kOn)},
+        {"comm type 0 with a live descriptor, LF",
+         joinLines(withLines(door32Sys(), {{1, "0"}, {2, "5"}}), "\n"),
+         {5},
+         line("FD5", "115200", Ansi::kOn)},
+        {"comm type 2 with -1: standard input and output",
+         joinLines(withLines(door32Sys(), {{2, "-1"}, {3, "38400"}}), "\n"),
+         {},
+         line("STDIO", "38400", Ansi::kOn)},
+        {"comm type 0 with -1: a local call",
+         joinLines(withLines(door32Sys(), {{1, "0"}, {2, "-1"}, {3, "0"}}), "\r\n"),
+         {},
+         localCall("JANEC", "45", "NO")},
+        {"comm type 1 on a terminal handed down, ASCII",
+         joinLines(withLines(door32Sys(), {{1, "1"}, {2, "4"}, {3, "19200"}, {10, "0"}}), "\r\n"),
+         {4},
+         line("FD4", "19200", Ansi::kOff)},
+        {"a handle that is no open socket or terminal is standard input and output",
+         joinLines(withLines(door32Sys(), {{2, "1234"}}), "\r\n"),
+         {7},
+         line("STDIO", "115200", Ansi::kOn)},
+        {"comm type 0 with a handle that is not live is local",
+         joinLines(withLines(door32Sys(), {{1, "0"}, {2, "9"}}), "\n"),
+         {7},
+         localCall("JANEC", "45", "NO")},
+        {"handle 0 is the door's own input, never a line: local for comm type 0",
+         joinLines(withLines(door32Sys(), {{1, "0"}, {2, "0"}}), "\n"),
+         {0, 1, 2},
+         localCall("JANEC", "45", "NO")},
+        {"handle 0 of a telnet call is standard input and output",
+         joinLines(withLines(door32Sys(), {{2, "0"}}), "\n"),
+         {0, 1, 2},
+         line("STDIO", "115200", Ansi::kOn)},
+        {"Avatar emulation leaves ANSI as it was; no handle: the real name",
+         joinLines(withLines(door32Sys(), {{7, ""}, {10, "2"}}), "\r\n"),
+         {7},
+         [&] {
+             Fields f = line("FD7", "115200", Ansi::kUnchanged);
+             f.callerName = "Jane Caller";
+             return f;
+         }()},
+        {"padded fields, no line end after line 11, more lines after it",
+         joinLines(withLines(door32Sys(), {{1, " 2 "}, {2, "7" + nul}, {9, " 30 "}, {11, "12 "}}),
+                   "\r\n") +
+             "extra\r\n",
+         {7},
+         [&] {
+             Fields f = line("FD7", "115200", Ansi::kOn);
+             f.minutesLeft = "30";
+             return f;
+         }(),
+         "12"},
+        {"exactly 11 lines without a final line end",
+         [] {
+             std::string text = joinLines(door32Sys(), "\n");
+             text.pop_back();
+             return text;
+         }(),
+         {7},
+         line("FD7", "115200", Ansi::kOn)},
+    };
+    for (const Door32Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DropFileRig rig;
+        rig.rt.line().liveDescriptors = c.live;
+        writeFile(rig.rt, "DROP.FIL", c.file);
+        rig.read("door32", "9600");
+        Fields want = c.expected;
+        // The locked speed of configuration line 9 is kept only where no line
+        // is opened.
+        if (want.local) want.portSpeed = "9600";
+        rig.expectFields(want);
+        EXPECT_EQ(rig.context().node, c.node);
+        EXPECT_EQ(rig.rt.files().openCount(), 0);
+    }
+}
+
 TEST(DropFileKind, MatchesNamesInUpperCaseOnly) {
     EXPECT_EQ(dropFileKindOf("door.sys"), DropFileKind::kDoorSys);
     EXPECT_EQ(dropFileKindOf("Rbbs"), DropFileKind::kRbbs);
@@ -330,6 +427,8 @@ TEST(DropFileKind, MatchesNamesInUpperCaseOnly) {
     EXPECT_EQ(dropFileKindOf("WILDCAT "), std::nullopt);
     EXPECT_EQ(dropFileKindOf(" DOOR.SYS"), std::nullopt);
     EXPECT_EQ(dropFileKindOf("DOORSYS"), std::nullopt);
+    EXPECT_EQ(dropFileKindOf("Door32"), DropFileKind::kDoor32);
+    EXPECT_EQ(dropFileKindOf("DOOR32.SYS"), std::nullopt);
 }
 
 TEST(DropFileReader, UnknownKindReadsNothing) {
@@ -379,6 +478,10 @@ TEST(DropFileReader, FailuresCarryTheirCodes) {
         {"missing PCBOARD.SYS reads a zero record", "PCBOARD", std::nullopt,
          FailureCode::kBadSpeed},
         {"RBBS of 11 lines", "RBBS", joinLines(shortRbbs, "\r\n"), FailureCode::kInputPastEnd},
+        {"missing DOOR32.SYS", "DOOR32", std::nullopt, FailureCode::kFileNotFound},
+        {"DOOR32.SYS of 10 lines", "DOOR32", joinLines(firstLines(door32Sys(), 10), "\r\n"),
+         FailureCode::kInputPastEnd},
+        {"empty DOOR32.SYS", "DOOR32", "", FailureCode::kInputPastEnd},
         {"WILDCAT code 5", "WILDCAT", joinLines(withLines(callInfo40(), {{2, "5"}}), "\r\n"),
          FailureCode::kBadSpeed},
         {"WILDCAT code 7", "WILDCAT", joinLines(withLines(callInfo40(), {{2, "7"}}), "\r\n"),

@@ -337,6 +337,72 @@ TEST(PosixSerialPort, CarriesBytesOverASocketAsStandardStreams) {
     ::close(pair[1]);
 }
 
+TEST(PosixSerialPort, TellsAnInheritedLineFromOtherDescriptors) {
+    int sockets[2], pipeEnds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    PtyPair pty;
+    int file = ::open("/dev/null", O_RDWR);
+    int closed = ::dup(file);
+    ::close(closed);
+    PosixSerialPort port;
+    EXPECT_TRUE(port.isLiveLine(sockets[0]));
+    EXPECT_TRUE(port.isLiveLine(pty.slave));
+    EXPECT_FALSE(port.isLiveLine(pipeEnds[0]));
+    EXPECT_FALSE(port.isLiveLine(file));
+    EXPECT_FALSE(port.isLiveLine(closed));
+    EXPECT_FALSE(port.isLiveLine(-1));
+    // Only a live line opens by its descriptor.
+    EXPECT_EQ(failureOf([&] { port.open(inheritedPortName(pipeEnds[0]) + ":"); }),
+              FailureCode::kBadFileNameOrNumber);
+    EXPECT_EQ(failureOf([&] { port.open(inheritedPortName(closed) + ":"); }),
+              FailureCode::kBadFileNameOrNumber);
+    EXPECT_FALSE(port.isOpen());
+    for (int fd : {sockets[0], sockets[1], pipeEnds[0], pipeEnds[1], file}) ::close(fd);
+}
+
+TEST(PosixSerialPort, AdoptsAnInheritedSocketClosedOnExec) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ASSERT_FALSE(::fcntl(pair[0], F_GETFD) & FD_CLOEXEC);  // as a BBS hands it down
+    PosixSerialPort port(SerialDeviceTable{{"COM1", "/dev/null"}});
+    port.open("fd" + std::to_string(pair[0]) + ":");
+    ASSERT_TRUE(port.isOpen());
+    EXPECT_EQ(port.descriptor(), pair[0]);
+    EXPECT_EQ(port.writeDescriptor(), pair[0]);
+    // A shell the sysop starts must not inherit the caller's line.
+    EXPECT_TRUE(::fcntl(pair[0], F_GETFD) & FD_CLOEXEC);
+    ASSERT_EQ(::write(pair[1], "y\r", 2), 2);
+    awaitReadable(port.descriptor());
+    EXPECT_EQ(port.readChar(), "y");
+    EXPECT_EQ(port.readChar(), "\r");
+    port.write("Closing");
+    EXPECT_EQ(readSome(pair[1]), "Closing");
+    EXPECT_FALSE(port.lineDropped());
+    ::close(pair[1]);
+    EXPECT_TRUE(port.lineDropped());
+    port.close();
+    EXPECT_GE(::fcntl(pair[0], F_GETFD), 0);  // the BBS's descriptor stays open
+    ::close(pair[0]);
+}
+
+TEST(PosixSerialPort, StdioPortIsTheStandardStreamsWhateverTheTable) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    for (const char* openString : {"STDIO:", "stdio:115200"}) {
+        SCOPED_TRACE(openString);
+        PosixSerialPort port(SerialDeviceTable{{"COM1", "/dev/null"}});
+        port.useStandardStreams(pair[0], pair[0]);
+        port.open(openString);
+        ASSERT_TRUE(port.isOpen());
+        EXPECT_TRUE(port.openedStandardStreams());
+        port.write("x");
+        EXPECT_EQ(readSome(pair[1]), "x");
+    }
+    ::close(pair[0]);
+    ::close(pair[1]);
+}
+
 TEST(PosixSerialPort, StandardStreamsOnAPtyGoRawAndAreGivenBack) {
     PtyPair pty;
     termios before = pty.modes();

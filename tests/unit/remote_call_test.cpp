@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "door/door_call.h"
+#include "platform/cp437.h"
 #include "platform/door_failure.h"
 #include "support/scripted_runtime.h"
 #include "unit/drop_file_fixtures.h"
@@ -132,6 +135,9 @@ TEST(RemoteCall, DropFileFailuresEndThroughTheErrorTrap) {
         {"short DORINFO", "RBBS", joinLines(shortRbbs, "\r\n"), "Rattlebone ERROR 62 at line"},
         {"WILDCAT speed code 5", "WILDCAT", joinLines(withLines(callInfo40(), {{2, "5"}}), "\r\n"),
          "Rattlebone ERROR 39 at line"},
+        {"missing DOOR32.SYS", "DOOR32", std::nullopt, "Rattlebone ERROR 53 at line"},
+        {"DOOR32.SYS of 10 lines", "DOOR32", joinLines(firstLines(door32Sys(), 10), "\n"),
+         "Rattlebone ERROR 62 at line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,6 +179,125 @@ TEST(RemoteCall, HangUpAtTheQuestionShowsTheCarrierLostScreen) {
     EXPECT_FALSE(rt.line().isOpen());
     ASSERT_FALSE(rt.ports().writes.empty());
     EXPECT_EQ(rt.ports().writes.back(), (std::pair<std::uint16_t, std::uint8_t>{0x3FC, 0x01}));
+}
+
+TEST(RemoteCall, Door32OpensTheLineTheBbsHandedDown) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> file;
+        std::set<int> live;
+        std::string openString;
+    };
+    const std::vector<Case> cases = {
+        {"a telnet socket on descriptor 7", door32Sys(), {7}, "FD7:"},
+        {"comm type 0 with a live descriptor",
+         withLines(door32Sys(), {{1, "0"}, {2, "6"}}),
+         {6},
+         "FD6:"},
+        {"no handle: standard input and output", withLines(door32Sys(), {{2, "-1"}}), {}, "STDIO:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedRuntime rt("door.cfg");
+        writeConfig(rt, "DOOR32", "38400");
+        writeFile(rt, "DROP.FIL", joinLines(c.file, "\r\n"));
+        rt.line().liveDescriptors = c.live;
+        rt.whenSent(kQuestion, [&rt] { rt.callerSends("n\r\rq\r"); });
+        DoorCall call(rt);
+        EXPECT_EQ(call.run(), ExitStatus::kOrderly);
+        EXPECT_EQ(rt.line().openStrings, std::vector<std::string>{c.openString});
+        EXPECT_EQ(call.context().speedShown, "115200");
+        // Check-in leaves the handle in its ledger form.
+        EXPECT_EQ(call.context().callerName, "JANEC" + std::string(25, ' '));
+        // The drop file asked for ANSI: the question comes after a cleared
+        // screen, and lines end CR LF.
+        const std::string& sent = rt.line().sent;
+        EXPECT_LT(sent.find("\x1b[2J"), sent.find(kQuestion));
+        EXPECT_NE(sent.find("Now Returning to BBS\r\n"), std::string::npos);
+        // Such a line has no UART registers: none is read or written.
+        EXPECT_TRUE(rt.ports().reads.empty());
+        EXPECT_TRUE(rt.ports().writes.empty());
+    }
+}
+
+TEST(RemoteCall, Door32CallerWhoHangsUpEndsTheCall) {
+    ScriptedRuntime rt("door.cfg");
+    writeConfig(rt, "DOOR32", "NO");
+    writeFile(rt, "DROP.FIL", joinLines(door32Sys(), "\n"));
+    rt.line().liveDescriptors = {7};
+    rt.whenSent(kQuestion, [&rt] { rt.line().hungUp = true; });
+    DoorCall call(rt);
+    EXPECT_EQ(call.run(), ExitStatus::kCarrierLost);
+    EXPECT_TRUE(rt.screenContains("Carrier Dropped - Returning to RATTLE BBS"));
+    EXPECT_EQ(rt.line().sent.find("Closing"), std::string::npos);
+}
+
+TEST(RemoteCall, Door32LocalCallOpensNoLine) {
+    ScriptedRuntime rt("door.cfg");
+    writeConfig(rt, "door32", "NO");
+    writeFile(rt, "DROP.FIL", joinLines(withLines(door32Sys(), {{1, "0"}, {2, "-1"}}), "\n"));
+    rt.typeLocal("y\r\rq\r");
+    DoorCall call(rt);
+    EXPECT_EQ(call.run(), ExitStatus::kOrderly);
+    EXPECT_TRUE(call.context().local);
+    EXPECT_TRUE(rt.line().openStrings.empty());
+    EXPECT_TRUE(rt.line().sent.empty());
+    EXPECT_TRUE(rt.screenContains("Closing Rattlebone"));
+}
+
+TEST(RemoteCall, DropFileOptionReplacesConfigurationLineFour) {
+    // Line 4 names a file that is not there; each node passes its own.
+    for (const char* node : {"node1", "node2"}) {
+        SCOPED_TRACE(node);
+        ScriptedRuntime rt("door.cfg");
+        writeConfig(rt, "DOOR.SYS", "NO");
+        std::filesystem::create_directory(rt.path(node));
+        const std::string caller = std::string("CALLER ON ") + node;
+        writeFile(rt, std::string(node) + "/DOOR.SYS",
+                  joinLines(withLines(doorSys52(), {{10, caller}}), "\r\n"));
+        rt.whenSent(kQuestion, [&rt] { rt.callerSends("n\r\rq\r"); });
+        CallOptions options;
+        options.dropFilePath = std::string(node) + "/DOOR.SYS";
+        DoorCall call(rt, options);
+        EXPECT_EQ(call.run(), ExitStatus::kOrderly);
+        EXPECT_EQ(call.config().dropFilePath, options.dropFilePath);
+        std::string ledgerName = caller;
+        for (char& c : ledgerName)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        ledgerName.resize(30, ' ');
+        EXPECT_EQ(call.context().callerName, ledgerName);
+        EXPECT_FALSE(std::filesystem::exists(rt.path("door.ERR")));
+    }
+    // Without the option the configuration's path is read, and is missing.
+    ScriptedRuntime rt("door.cfg");
+    writeConfig(rt, "DOOR.SYS", "NO");
+    DoorCall call(rt);
+    EXPECT_EQ(call.run(), ExitStatus::kFailure);
+    EXPECT_EQ(fileText(rt, "door.ERR").rfind("Rattlebone ERROR 53 at line", 0), 0u);
+}
+
+TEST(RemoteCall, Utf8OptionTranslatesTheCallersBytesAndNothingElse) {
+    std::string sentPlain;
+    for (bool utf8 : {false, true}) {
+        ScriptedRuntime rt("door.cfg");
+        writeConfig(rt, "DOOR32", "NO");
+        writeFile(rt, "DROP.FIL", joinLines(door32Sys(), "\n"));
+        rt.line().liveDescriptors = {7};
+        rt.whenSent(kQuestion, [&rt] { rt.callerSends("y\r\rq\r"); });
+        CallOptions options;
+        options.utf8 = utf8;
+        DoorCall call(rt, options);
+        EXPECT_EQ(call.run(), ExitStatus::kOrderly);
+        EXPECT_EQ(call.context().utf8, utf8);
+        if (!utf8)
+            sentPlain = rt.line().sent;
+        else
+            EXPECT_EQ(rt.line().sent, Cp437::toUtf8Terminal(sentPlain));
+    }
+    EXPECT_NE(sentPlain.find(kQuestion), std::string::npos);
+    // The title's shading and the board's frame are there to translate.
+    EXPECT_NE(sentPlain.find(cp437("▒░")), std::string::npos);
+    EXPECT_EQ(Cp437::toUtf8Terminal(sentPlain).find(cp437("▒░")), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/cp437.h"
 #include "support/call_fixture.h"
 
 namespace rattlebone::testing {
@@ -208,6 +209,27 @@ TEST(TerminalLocal, NothingReachesTheSerialPortOrTheUart) {
     EXPECT_EQ(f.rt.screenRow(6), "status");
     EXPECT_EQ(f.rt.console().cell(1, 1).fg, 3);  // first piece: normal intensity
     EXPECT_EQ(f.rt.console().cell(1, 9).fg, 14);
+}
+
+TEST(TerminalUtf8, CallerGetsUtf8AndEscapeSequencesUnchanged) {
+    // A frame piece and a line with a bell, as the board draws them.
+    for (bool utf8 : {false, true}) {
+        SCOPED_TRACE(utf8 ? "utf8" : "code page 437");
+        CallFixture f;
+        f.remote(true);
+        f.ctx.utf8 = utf8;
+        f.start();
+        f.term.brightOn = true;
+        f.term.print(cp437("╔══╗"), 14);
+        f.term.pendingLine = cp437("║ ░▒▓ é") + "\x07";
+        f.term.printLine();
+        const std::string frame =
+            utf8 ? "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90\xE2\x95\x97" : "\xC9\xCD\xCD\xBB";
+        const std::string line = utf8 ? "║ ░▒▓ é" : "\xBA \xB0\xB1\xB2 \x82";
+        EXPECT_EQ(f.sent(), esc("[33;40m") + frame + line + "\x07\r\n");
+        // The local screen holds code page 437 either way.
+        EXPECT_EQ(f.rt.console().cell(1, 1).ch, 0xC9);
+    }
 }
 
 }  // namespace
