@@ -75,7 +75,7 @@ std::string accountText(double account) {
 
 std::string headings() {
     return padRight("No.", kPlaceWidth) + kGap + padRight("Player", kNameWidth) + kGap +
-           padLeft("Account", kAccountWidth) + kGap + padRight("Last Play", kDateWidth);
+           padLeft("Account", kAccountWidth) + kGap + "Last Play";
 }
 
 std::string ansiRow(const AnsiCodes& codes, const Row& row) {
@@ -120,7 +120,8 @@ std::string ScoreBulletin::ansiText(const std::vector<Standing>& standings,
                            {cp437(" ╟────────────────────┐"), 11}});
     out += ansiRow(codes, {{" " + side, 11}, {title, 14}, {side, 11}});
     out += ansiRow(codes, {{cp437(" ├") + repeat(line, kInside) + cp437("┤"), 11}});
-    out += ansiRow(codes, {{" " + side, 11}, {"  " + headings() + " ", 15}, {side, 11}});
+    out +=
+        ansiRow(codes, {{" " + side, 11}, {padRight("  " + headings(), kInside), 15}, {side, 11}});
     for (std::size_t i = 0; i < standings.size(); ++i) {
         const Standing& standing = standings[i];
         out += ansiRow(codes, {{" " + side, 11},
