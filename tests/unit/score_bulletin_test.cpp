@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,9 +100,21 @@ AnsiScreen screenOf(const std::string& text) {
     if (text.size() < start.size() + end.size()) return screen;
     EXPECT_EQ(text.substr(text.size() - end.size()), end);
     screen.raw = linesOf(text.substr(start.size(), text.size() - start.size() - end.size()));
-    const std::regex colour("\x1b\\[3[123467];40m");
+    // The door's colours: ESC [ 3 x ; 4 0 m for blue, green, cyan, red,
+    // yellow and white.
+    const std::string colourDigits = "123467";
     for (const std::string& row : screen.raw) {
-        std::string shown = std::regex_replace(row, colour, "");
+        std::string shown;
+        for (std::size_t at = 0; at < row.size();) {
+            const std::string piece = row.substr(at, 8);
+            if (piece.size() == 8 && piece.compare(0, 3, "\x1b[3") == 0 &&
+                colourDigits.find(piece[3]) != std::string::npos &&
+                piece.compare(4, 4, ";40m") == 0) {
+                at += 8;
+                continue;
+            }
+            shown.push_back(row[at++]);
+        }
         EXPECT_EQ(shown.find('\x1b'), std::string::npos) << "a stray escape in: " << shown;
         screen.visible.push_back(shown);
     }
