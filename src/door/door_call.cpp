@@ -31,7 +31,7 @@ DoorCall::DoorCall(RuntimeServices& runtime, CallOptions options)
       errorTrap_(runtime, call_, terminal_, timeKeeper_, closing_, exit_),
       sysopKeys_(runtime, call_, traps_, terminal_, editor_, statusBar_, link_, timeKeeper_,
                  closing_),
-      ledger_(runtime, call_, terminal_, traps_, closing_),
+      ledger_(runtime, call_, config_, terminal_, traps_, closing_),
       diceView_(call_, terminal_),
       instructions_(terminal_, editor_),
       title_(terminal_, editor_, traps_),

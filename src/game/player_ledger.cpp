@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "door/closing_sequence.h"
+#include "game/score_bulletin.h"
 #include "platform/key_traps.h"
 #include "platform/number_text.h"
 #include "terminal/terminal.h"
@@ -39,9 +40,14 @@ std::string ledgerName(const std::string& callerName) {
 
 }  // namespace
 
-PlayerLedger::PlayerLedger(RuntimeServices& runtime, CallContext& call, Terminal& terminal,
-                           KeyTraps& traps, ClosingSequence& closing)
-    : runtime_(runtime), call_(call), terminal_(terminal), traps_(traps), closing_(closing) {}
+PlayerLedger::PlayerLedger(RuntimeServices& runtime, CallContext& call, const DoorConfig& config,
+                           Terminal& terminal, KeyTraps& traps, ClosingSequence& closing)
+    : runtime_(runtime),
+      call_(call),
+      config_(config),
+      terminal_(terminal),
+      traps_(traps),
+      closing_(closing) {}
 
 std::optional<std::uint64_t> PlayerLedger::find(int handle, const std::string& name,
                                                 std::uint64_t& count, PlayerRecord& found) {
@@ -135,6 +141,10 @@ void PlayerLedger::store() {
     recordNumber_ = number ? *number : count + 1;
     PlayerRecord::Bytes bytes = record_.encode();
     files.writeRecord(ledger.handle(), recordNumber_, bytes);
+    // Under the same lock, so that every node's bulletin shows the ledger
+    // as one store left it.
+    ScoreBulletin(files, runtime_.clock())
+        .publish(ledger.handle(), config_.bulletinFile, config_.scoreFile);
 }
 
 }  // namespace rattlebone

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/call_context.h"
+#include "door/door_config.h"
 #include "game/player_record.h"
 #include "platform/runtime_services.h"
 
@@ -31,8 +32,10 @@ class PlayerLedger {
     static constexpr double kStartingAccount = 250;
     static constexpr int kRefusalPauseSteps = 1500;
 
-    PlayerLedger(RuntimeServices& runtime, CallContext& call, Terminal& terminal, KeyTraps& traps,
-                 ClosingSequence& closing);
+    // The score bulletins are written to the files `config` names when a
+    // play is stored (read then, so the configuration may be read later).
+    PlayerLedger(RuntimeServices& runtime, CallContext& call, const DoorConfig& config,
+                 Terminal& terminal, KeyTraps& traps, ClosingSequence& closing);
 
     // Deletes the ledger when the month of record 1's date differs from
     // today's (a ledger without a whole record 1 is deleted too).
@@ -46,7 +49,8 @@ class PlayerLedger {
     // Writes the in-memory record back: over the first record that bears
     // the caller's name, or for a player who has none, after the last whole
     // record. Looked up again here, under the lock, since other nodes may
-    // have added, or a purge removed, records since the check-in.
+    // have added, or a purge removed, records since the check-in. Then,
+    // still under the lock, rewrites the score bulletins from the ledger.
     void store();
 
     PlayerRecord& record() { return record_; }
@@ -65,6 +69,7 @@ class PlayerLedger {
 
     RuntimeServices& runtime_;
     CallContext& call_;
+    const DoorConfig& config_;
     Terminal& terminal_;
     KeyTraps& traps_;
     ClosingSequence& closing_;

@@ -20,6 +20,7 @@ int failureCodeFromErrno(int err) {
             return FailureCode::kPermissionDenied;
         case ENOSPC:
         case EDQUOT:
+        case EFBIG:
             return FailureCode::kDiskFull;
         case ENAMETOOLONG:
         case EINVAL:

@@ -1,6 +1,7 @@
 #include "platform/posix_file_service.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,6 +246,50 @@ void PosixFileService::write(int handle, std::string_view bytes, Where where) {
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) raiseErrno(errno, where);
         bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+}
+
+void PosixFileService::replaceFile(const std::string& path, std::string_view contents,
+                                   Where where) {
+    if (path.empty() || path.find('\0') != std::string::npos || path.back() == '/')
+        raiseFailure(FailureCode::kBadFileName, where);
+    const std::string target = resolve(path);
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string name = target.substr(folder.size());
+    // A hidden name, so that a listing of the directory does not show it.
+    std::string temporary = folder + "." + name + ".XXXXXX";
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) raiseErrno(errno, where);
+
+    auto fail = [&](int err) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temporary.c_str());
+        raiseErrno(err, where);
+    };
+    // mkostemp makes the file private; the new file keeps the old one's
+    // permissions, or is readable by all (the BBS may run as another user).
+    struct stat old {};
+    mode_t mode = 0644;
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
+    if (::fchmod(fd, mode) != 0) fail(errno);
+    while (!contents.empty()) {
+        ssize_t put = ::write(fd, contents.data(), contents.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) fail(errno);
+        contents.remove_prefix(static_cast<std::size_t>(put));
+    }
+    if (::fsync(fd) != 0) fail(errno);
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) fail(errno);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
+    // The rename itself reaches the disk with the directory. Some file
+    // systems cannot sync a directory; the new file is in place either way.
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
     }
 }
 

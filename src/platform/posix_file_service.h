@@ -33,6 +33,9 @@ class PosixFileService final : public FileService {
     int openAppend(const std::string& path, Where where = Where::current()) override;
     void write(int handle, std::string_view bytes, Where where = Where::current()) override;
 
+    void replaceFile(const std::string& path, std::string_view contents,
+                     Where where = Where::current()) override;
+
     void remove(const std::string& path, Where where = Where::current()) override;
     void close(int handle) override;
     void closeAll() override;

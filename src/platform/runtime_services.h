@@ -109,6 +109,14 @@ class FileService {
     virtual int openAppend(const std::string& path, Where where = Where::current()) = 0;
     virtual void write(int handle, std::string_view bytes, Where where = Where::current()) = 0;
 
+    // Puts `contents` in place as the whole file at `path`, created or
+    // replaced: the bytes go to a new temporary file in the same directory,
+    // are flushed to the disk and renamed over the path, so that a reader
+    // sees the old file or the new one whole, never a part. On a failure the
+    // old file is untouched and no temporary file is left.
+    virtual void replaceFile(const std::string& path, std::string_view contents,
+                             Where where = Where::current()) = 0;
+
     virtual void remove(const std::string& path, Where where = Where::current()) = 0;
     virtual void close(int handle) = 0;
     virtual void closeAll() = 0;

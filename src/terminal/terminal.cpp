@@ -17,11 +17,32 @@ Terminal::Terminal(RuntimeServices& runtime, CallContext& call, KeyTraps& traps,
       link_(link),
       timeKeeper_(timeKeeper) {}
 
-void Terminal::enableAnsiCodes() {
+AnsiCodes AnsiCodes::ansi() {
     const std::string esc = "\x1b";
-    codes_ = AnsiCodes{esc + "[0m",     esc + "[1m",     esc + "[2J",
-                       esc + "[34;40m", esc + "[32;40m", esc + "[36;40m",
-                       esc + "[31;40m", esc + "[33;40m", esc + "[37;40m"};
+    return AnsiCodes{esc + "[0m",     esc + "[1m",     esc + "[2J",
+                     esc + "[34;40m", esc + "[32;40m", esc + "[36;40m",
+                     esc + "[31;40m", esc + "[33;40m", esc + "[37;40m"};
+}
+
+const std::string& AnsiCodes::forColour(int colour) const {
+    switch (colour) {
+        case 9:
+            return blue;
+        case 10:
+            return green;
+        case 11:
+            return cyan;
+        case 12:
+            return red;
+        case 14:
+            return yellow;
+        default:
+            return white;
+    }
+}
+
+void Terminal::enableAnsiCodes() {
+    codes_ = AnsiCodes::ansi();
 }
 
 void Terminal::disableAnsiCodes() {

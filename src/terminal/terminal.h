@@ -17,6 +17,12 @@ class TimeKeeper;
 struct AnsiCodes {
     std::string reset, bold, clearScreen;
     std::string blue, green, cyan, red, yellow, white;
+
+    // The sequences of an ANSI call.
+    static AnsiCodes ansi();
+    // The sequence of one of the door's colour numbers (9, 10, 11, 12, 14;
+    // any other is white).
+    const std::string& forColour(int colour) const;
 };
 
 // The one path by which text reaches the local screen and the caller. Text

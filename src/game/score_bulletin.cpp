@@ -1,0 +1,194 @@
+#include "game/score_bulletin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "platform/cp437.h"
+#include "platform/number_text.h"
+#include "terminal/terminal.h"
+
+namespace rattlebone {
+namespace {
+
+// Records read at once from the ledger.
+constexpr std::uint64_t kReadChunk = 512;
+
+// The columns of a line of the list, in both files.
+constexpr std::size_t kPlaceWidth = 3;
+constexpr std::size_t kNameWidth = PlayerRecord::kNameSize;
+// Wide enough for any double in the door's number text (" 1.797693134862316E+308").
+constexpr std::size_t kAccountWidth = 23;
+constexpr std::size_t kDateWidth = PlayerRecord::kDateSize;
+constexpr const char* kGap = "  ";
+
+// The ANSI frame: 78 columns from column 2 on, like the game board, with
+// 75 inside the sides.
+constexpr std::size_t kFrameWidth = 78;
+constexpr std::size_t kInside = 75;
+
+constexpr const char* kTitle = "Top Ten Players";
+constexpr const char* kCrLf = "\r\n";
+
+struct Piece {
+    std::string text;  // CP437
+    int colour;
+};
+using Row = std::vector<Piece>;
+
+std::string padRight(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string padLeft(std::string text, std::size_t width) {
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+std::string repeat(const std::string& piece, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
+// A ledger field as shown: trailing blanks (and the zeros of a field never
+// written) removed, and any control byte made harmless, so that no name
+// can carry an escape sequence into the bulletins.
+std::string shown(const std::string& field) {
+    std::string text = field;
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    for (char& c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    return text;
+}
+
+std::string placeText(std::size_t place) {
+    return padLeft(std::to_string(place) + ".", kPlaceWidth);
+}
+
+std::string accountText(double account) {
+    return padLeft(NumberText::ofDouble(account), kAccountWidth);
+}
+
+std::string headings() {
+    return padRight("No.", kPlaceWidth) + kGap + padRight("Player", kNameWidth) + kGap +
+           padLeft("Account", kAccountWidth) + kGap + "Last Play";
+}
+
+std::string ansiRow(const AnsiCodes& codes, const Row& row) {
+    std::string out;
+    for (const Piece& piece : row) out += codes.forColour(piece.colour) + piece.text;
+    return out + kCrLf;
+}
+
+}  // namespace
+
+std::vector<ScoreBulletin::Standing> ScoreBulletin::standings(
+    std::span<const PlayerRecord> records) {
+    std::vector<Standing> list;
+    std::set<std::string> seen;
+    for (const PlayerRecord& record : records) {
+        if (!seen.insert(record.name).second) continue;
+        // A damaged account counts as none, as it does at check-in.
+        double account = std::isfinite(record.account) ? record.account : 0;
+        list.push_back({shown(record.name), account, shown(record.date)});
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Standing& a, const Standing& b) { return a.account > b.account; });
+    if (list.size() > kPlaces) list.resize(kPlaces);
+    return list;
+}
+
+std::string ScoreBulletin::ansiText(const std::vector<Standing>& standings,
+                                    const std::string& asOf) {
+    const AnsiCodes codes = AnsiCodes::ansi();
+    const std::string side = cp437("│");
+    const std::string line = cp437("─");
+    const std::string title =
+        padRight(std::string((kInside - std::string(kTitle).size()) / 2, ' ') + kTitle, kInside);
+
+    std::string out = codes.reset + codes.clearScreen + codes.bold;
+    out += ansiRow(codes, {{cp437(" ┌─────╢"), 11},
+                           {cp437(" ──»"), 14},
+                           {" Rattlebonejamboree 1.5", 10},
+                           {" by", 11},
+                           {" Morvantelish", 10},
+                           {cp437(" «──"), 14},
+                           {cp437(" ╟────────────────────┐"), 11}});
+    out += ansiRow(codes, {{" " + side, 11}, {title, 14}, {side, 11}});
+    out += ansiRow(codes, {{cp437(" ├") + repeat(line, kInside) + cp437("┤"), 11}});
+    out +=
+        ansiRow(codes, {{" " + side, 11}, {padRight("  " + headings(), kInside), 15}, {side, 11}});
+    for (std::size_t i = 0; i < standings.size(); ++i) {
+        const Standing& standing = standings[i];
+        out += ansiRow(codes, {{" " + side, 11},
+                               {"  " + placeText(i + 1), 11},
+                               {kGap + padRight(standing.name, kNameWidth), 10},
+                               {kGap + accountText(standing.account), 15},
+                               {kGap + padRight(standing.date, kDateWidth) + " ", 14},
+                               {side, 11}});
+    }
+    out += ansiRow(codes, {{" " + side + std::string(kInside, ' ') + side, 11}});
+    const std::string left = cp437(" └") + repeat(line, 32) + cp437("╢");
+    const std::string label = " As of";
+    const std::string date = " " + asOf;
+    const std::string open = cp437(" ╟");
+    const std::string corner = cp437("┘");
+    // CP437 text: one byte to a column.
+    const std::size_t used = left.size() + label.size() + date.size() + open.size() + corner.size();
+    const std::size_t rest = used < kFrameWidth ? kFrameWidth - used : 0;
+    out += ansiRow(codes,
+                   {{left, 11}, {label, 12}, {date, 15}, {open + repeat(line, rest) + corner, 11}});
+    return out + codes.reset;
+}
+
+std::string ScoreBulletin::plainText(const std::vector<Standing>& standings,
+                                     const std::string& asOf) {
+    std::string out = "Rattlebonejamboree 1.5 by Morvantelish";
+    out += kCrLf;
+    out += std::string(kTitle) + ", as of " + asOf + kCrLf;
+    out += kCrLf;
+    out += headings() + kCrLf;
+    out += std::string(kPlaceWidth, '-') + kGap + std::string(kNameWidth, '-') + kGap +
+           std::string(kAccountWidth, '-') + kGap + std::string(kDateWidth, '-') + kCrLf;
+    for (std::size_t i = 0; i < standings.size(); ++i) {
+        const Standing& standing = standings[i];
+        out += placeText(i + 1) + kGap + padRight(standing.name, kNameWidth) + kGap +
+               accountText(standing.account) + kGap + standing.date + kCrLf;
+    }
+    return out;
+}
+
+std::vector<PlayerRecord> ScoreBulletin::readLedger(int ledgerHandle) {
+    std::vector<PlayerRecord> records;
+    std::vector<unsigned char> buffer(kReadChunk * PlayerRecord::kSize);
+    for (;;) {
+        std::uint64_t got =
+            files_.readRecords(ledgerHandle, records.size() + 1, kReadChunk, buffer);
+        for (std::uint64_t i = 0; i < got; ++i)
+            records.push_back(
+                PlayerRecord::decode(std::span<const unsigned char, PlayerRecord::kSize>(
+                    buffer.data() + i * PlayerRecord::kSize, PlayerRecord::kSize)));
+        if (got < kReadChunk) return records;
+    }
+}
+
+void ScoreBulletin::publish(int ledgerHandle, const std::string& bulletinFile,
+                            const std::string& scoreFile) {
+    if (bulletinFile.empty() && scoreFile.empty()) return;
+    const std::vector<PlayerRecord> records = readLedger(ledgerHandle);
+    const std::vector<Standing> list = standings(records);
+    const std::string asOf = clock_.dateText();
+    // A failure here is raised to the error trap like any other: the play
+    // is already stored and flushed, so nothing of the game is lost, and a
+    // bulletin path the door cannot write is a fault the sysop should see
+    // in door.ERR at once rather than find as a bulletin gone stale. The
+    // replace leaves the old file whole when it fails.
+    if (!bulletinFile.empty()) files_.replaceFile(bulletinFile, ansiText(list, asOf));
+    if (!scoreFile.empty()) files_.replaceFile(scoreFile, plainText(list, asOf));
+}
+
+}  // namespace rattlebone
