@@ -1,5 +1,6 @@
 #include "bench_support.h"
 
+#include <poll.h>
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
@@ -95,18 +96,27 @@ ProcSample sample(pid_t pid) {
         long long ns = -1;
         if (in >> ns) s.runSeconds = static_cast<double>(ns) * 1e-9;
     }
+    {
+        std::ifstream in(dir + "/smaps_rollup");
+        std::string key;
+        while (in >> key) {
+            long long value = 0;
+            if (key == "Pss:" && in >> value) s.pssKiB = value;
+            std::string rest;
+            std::getline(in, rest);
+        }
+    }
     std::ifstream in(dir + "/status");
     std::string key;
     while (in >> key) {
         long long value = 0;
-        if (key == "voluntary_ctxt_switches:" && in >> value)
-            s.voluntary = value;
-        else if (key == "nonvoluntary_ctxt_switches:" && in >> value)
-            s.involuntary = value;
-        else if (key == "VmHWM:" && in >> value)
-            s.peakRssKiB = value;
-        else if (key == "VmRSS:" && in >> value)
-            s.rssKiB = value;
+        long long* field = key == "voluntary_ctxt_switches:"      ? &s.voluntary
+                           : key == "nonvoluntary_ctxt_switches:" ? &s.involuntary
+                           : key == "VmHWM:"                      ? &s.peakRssKiB
+                           : key == "VmRSS:"                      ? &s.rssKiB
+                           : key == "RssAnon:"                    ? &s.anonKiB
+                                                                  : nullptr;
+        if (field != nullptr && in >> value) *field = value;
         std::string rest;
         std::getline(in, rest);
     }
@@ -136,6 +146,23 @@ int coreCount() {
 
 void printMachine() {
     std::cout << "Machine: " << cpuModel() << ", " << coreCount() << " cores\n";
+}
+
+double arrivalOf(testing::PtyTerminal& watched, std::string_view text, std::size_t from,
+                 const std::vector<testing::PtyTerminal*>& drained,
+                 std::chrono::milliseconds timeout) {
+    const double deadline = now() + static_cast<double>(timeout.count()) / 1e3;
+    for (;;) {
+        watched.feed();
+        for (auto* other : drained) other->feed();
+        const std::string& got = watched.received();
+        if (got.size() > from && got.find(text, from) != std::string::npos) return now();
+        double left = deadline - now();
+        if (left <= 0) return -1;
+        std::vector<pollfd> fds{{watched.masterDescriptor(), POLLIN, 0}};
+        for (auto* other : drained) fds.push_back({other->masterDescriptor(), POLLIN, 0});
+        ::poll(fds.data(), fds.size(), static_cast<int>(left * 1e3) + 1);
+    }
 }
 
 RemoteCall::RemoteCall(const std::string& callerName) {

@@ -51,6 +51,8 @@ struct ProcSample {
     long long involuntary = -1;  // nonvoluntary_ctxt_switches
     long long peakRssKiB = -1;   // VmHWM
     long long rssKiB = -1;       // VmRSS
+    long long anonKiB = -1;      // RssAnon: pages of this process alone
+    long long pssKiB = -1;       // Pss (smaps_rollup): shared pages split among their users
     long long wakeUps() const { return voluntary + involuntary; }
 };
 ProcSample sample(pid_t pid);
@@ -59,6 +61,13 @@ ProcSample sample(pid_t pid);
 std::string cpuModel();
 int coreCount();
 void printMachine();
+
+// Feeds `watched` and the `drained` terminals, sleeping in poll between
+// arrivals, until `watched` has received `text` after byte offset `from`.
+// The moment (now()) it arrived, or a negative value at the timeout.
+double arrivalOf(testing::PtyTerminal& watched, std::string_view text, std::size_t from,
+                 const std::vector<testing::PtyTerminal*>& drained,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // A remote call of the built door: the sysop's terminal (a pty the door
 // runs on) and the caller's line (a second pty, the door's COM1), with a
