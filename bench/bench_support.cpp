@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -165,15 +166,42 @@ double arrivalOf(testing::PtyTerminal& watched, std::string_view text, std::size
     }
 }
 
-RemoteCall::RemoteCall(const std::string& callerName) {
+void writeRemoteCallFiles(const std::string& directory, const std::string& config,
+                          const std::string& dropFile, const std::string& callerName,
+                          const std::string& playsPerDay) {
     using namespace testing::dropfiles;
-    door.directory().write("door.cfg",
-                           joinLines({"RATTLE BBS", "JOHN SYSOP", "", "DROP.FIL", "DOOR.SYS",
-                                      "RATLBONE.BBS", "RATLBONE.SCR", "3", "NO"},
-                                     "\r\n"));
-    door.directory().write(
-        "DROP.FIL",
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream out(directory + "/" + name, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    };
+    write(config, joinLines({"RATTLE BBS", "JOHN SYSOP", "", dropFile, "DOOR.SYS", "RATLBONE.BBS",
+                             "RATLBONE.SCR", playsPerDay, "NO"},
+                            "\r\n"));
+    write(
+        dropFile,
         joinLines(withLines(doorSys52(), {{1, "COM1:"}, {2, "38400"}, {10, callerName}}), "\r\n"));
+}
+
+void answerAsCaller(testing::ScriptedRuntime& rt, DoorCall& call, bool ansi) {
+    auto& line = rt.line();
+    auto answered = std::make_shared<std::size_t>(0);
+    line.onRead = [&line, &call, ansi, answered] {
+        if (!line.received.empty() || line.sent.size() == *answered) return;
+        const std::string_view fresh = std::string_view(line.sent).substr(*answered);
+        *answered = line.sent.size();
+        if (fresh.find("Do you want ANSI?") != std::string::npos) {
+            line.received = ansi ? "y\r" : "n\r";
+        } else if (fresh.find("must be half") != std::string::npos) {
+            auto account = static_cast<long long>(std::floor(call.ledger().record().account));
+            line.received = std::to_string(account) + "\r";
+        } else {
+            line.received = "1\r";
+        }
+    };
+}
+
+RemoteCall::RemoteCall(const std::string& callerName) {
+    writeRemoteCallFiles(door.directory().path().string(), "door.cfg", "DROP.FIL", callerName);
     door.attach(line);
     door.start({"--port", "COM1=" + line.slavePath(), "door.cfg"});
 }

@@ -12,8 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "door/door_call.h"
 #include "support/door_process.h"
 #include "support/pty_terminal.h"
+#include "support/scripted_runtime.h"
 
 namespace rattlebone::bench {
 
@@ -68,6 +70,19 @@ void printMachine();
 double arrivalOf(testing::PtyTerminal& watched, std::string_view text, std::size_t from,
                  const std::vector<testing::PtyTerminal*>& drained,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Writes a configuration `config` naming the drop file `dropFile` (a
+// DOOR.SYS for `callerName` on COM1) into `directory`, and the drop file.
+void writeRemoteCallFiles(const std::string& directory, const std::string& config,
+                          const std::string& dropFile, const std::string& callerName,
+                          const std::string& playsPerDay = "3");
+
+// Makes the scripted caller of an in-process call answer like a player:
+// whenever the door has sent something since the last answer and nothing
+// waits on the line, "y" or "n" at the ANSI question, the whole account at
+// the last set, and otherwise "1" and ENTER (a bet of 1, or ENTER where
+// only ENTER is read: the digit is ignored there).
+void answerAsCaller(testing::ScriptedRuntime& rt, DoorCall& call, bool ansi);
 
 // A remote call of the built door: the sysop's terminal (a pty the door
 // runs on) and the caller's line (a second pty, the door's COM1), with a

@@ -13,7 +13,6 @@
 #include "bench_support.h"
 #include "door/door_call.h"
 #include "support/scripted_runtime.h"
-#include "unit/drop_file_fixtures.h"
 
 using namespace rattlebone;
 using namespace rattlebone::bench;
@@ -31,39 +30,18 @@ struct Play {
 };
 
 Play playOnce(bool ansi) {
-    using namespace rattlebone::testing::dropfiles;
     ScriptedRuntime rt("door.cfg");
-    writeFile(rt, "door.cfg",
-              joinLines({"RATTLE BBS", "JOHN SYSOP", "", "DROP.FIL", "DOOR.SYS", "RATLBONE.BBS",
-                         "RATLBONE.SCR", "3", "NO"},
-                        "\r\n"));
-    writeFile(rt, "DROP.FIL", joinLines(withLines(doorSys52(), {{1, "COM1:"}}), "\r\n"));
+    writeRemoteCallFiles(rt.directory(), "door.cfg", "DROP.FIL", "JANE CALLER");
     Play play;
     const double cpu = processCpuSeconds();
     const double wall = now();
     {
         DoorCall call(rt);
-        // The caller answers whenever the door has sent something since the
-        // last answer and finds nothing waiting on the line.
-        std::size_t answered = 0;
-        auto& line = rt.line();
-        line.onRead = [&] {
-            if (!line.received.empty() || line.sent.size() == answered) return;
-            const std::string fresh = line.sent.substr(answered);
-            answered = line.sent.size();
-            if (fresh.find("Do you want ANSI?") != std::string::npos) {
-                line.received = ansi ? "y\r" : "n\r";
-            } else if (fresh.find("must be half") != std::string::npos) {
-                auto account = static_cast<long long>(std::floor(call.ledger().record().account));
-                line.received = std::to_string(account) + "\r";
-            } else {
-                line.received = "1\r";  // a bet of 1, or ENTER (the digit is ignored there)
-            }
-        };
+        answerAsCaller(rt, call, ansi);
         ExitStatus status = call.run();
         play.whole = status == ExitStatus::kOrderly && call.game().rollsLeft == 0;
-        play.bytes = line.sent.size();
-        line.onRead = nullptr;
+        play.bytes = rt.line().sent.size();
+        rt.line().onRead = nullptr;
     }
     play.cpuSeconds = processCpuSeconds() - cpu;
     play.wallSeconds = now() - wall;
