@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -59,10 +60,15 @@ std::optional<std::uint64_t> PlayerLedger::find(int handle, const std::string& n
         // never taken for a player.
         std::uint64_t got = files.readRecords(handle, count + 1, kScanChunk, buffer);
         for (std::uint64_t i = 0; i < got; ++i) {
-            std::span<const unsigned char, PlayerRecord::kSize> bytes(
-                buffer.data() + i * PlayerRecord::kSize, PlayerRecord::kSize);
-            found = PlayerRecord::decode(bytes);
-            if (found.name == name) return count + i + 1;
+            // Only the name field is compared while scanning; the record
+            // that matches is the one decoded.
+            const unsigned char* bytes = buffer.data() + i * PlayerRecord::kSize;
+            if (name.size() != PlayerRecord::kNameSize ||
+                std::memcmp(bytes, name.data(), PlayerRecord::kNameSize) != 0)
+                continue;
+            found = PlayerRecord::decode(
+                std::span<const unsigned char, PlayerRecord::kSize>(bytes, PlayerRecord::kSize));
+            return count + i + 1;
         }
         count += got;
         if (got < kScanChunk) return std::nullopt;

@@ -142,8 +142,18 @@ ScriptedRuntime::ScriptedRuntime(std::string commandLine) : commandLine_(std::mo
     setCarrier(true);
 }
 
+ScriptedRuntime::ScriptedRuntime(std::string commandLine, std::string directory)
+    : commandLine_(std::move(commandLine)),
+      directory_(std::move(directory)),
+      ownsDirectory_(false) {
+    files_ = std::make_unique<PosixFileService>(directory_);
+    clock_.setStart(6, 15, 1992, 10, 0, 0);
+    setCarrier(true);
+}
+
 ScriptedRuntime::~ScriptedRuntime() {
     files_->closeAll();
+    if (!ownsDirectory_) return;
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
 }

@@ -88,6 +88,9 @@ class ScriptedRandom final : public RandomSource {
 class ScriptedRuntime final : public RuntimeServices {
   public:
     explicit ScriptedRuntime(std::string commandLine = "LOCAL");
+    // Files in `directory`, which several runtimes (in several processes)
+    // may share; it is left in place when the runtime goes.
+    ScriptedRuntime(std::string commandLine, std::string directory);
     ~ScriptedRuntime() override;
 
     ConsoleModel& console() override { return model_; }
@@ -96,7 +99,7 @@ class ScriptedRuntime final : public RuntimeServices {
     bool hasLocalConsole() const override { return localConsole; }
     SerialPort& serial() override { return serial_; }
     IoPorts& ioPorts() override { return ports_; }
-    FileService& files() override { return *files_; }
+    FileService& files() override { return routedFiles_ != nullptr ? *routedFiles_ : *files_; }
     Clock& clock() override { return clock_; }
     RandomSource& random() override { return random_; }
     void runShell(Where where = Where::current()) override;
@@ -130,6 +133,10 @@ class ScriptedRuntime final : public RuntimeServices {
     ScriptedClock& scriptedClock() { return clock_; }
     ScriptedRandom& scriptedRandom() { return random_; }
     PosixFileService& fileService() { return *files_; }
+    // The door's files are reached through `files` (which may wrap
+    // fileService() to watch it) in place of fileService(); nullptr routes
+    // them back.
+    void routeFiles(FileService* files) { routedFiles_ = files; }
     const std::string& directory() const { return directory_; }
     std::string path(const std::string& name) const { return directory_ + "/" + name; }
     // The local screen's row as UTF-8 text without trailing blanks.
@@ -169,7 +176,9 @@ class ScriptedRuntime final : public RuntimeServices {
     ConsoleModel model_;
     ScriptedSerial serial_;
     ScriptedIoPorts ports_;
+    bool ownsDirectory_ = true;
     std::unique_ptr<PosixFileService> files_;
+    FileService* routedFiles_ = nullptr;
     ScriptedClock clock_;
     ScriptedRandom random_;
     std::deque<KeyEvent> localKeys_;

@@ -1,0 +1,264 @@
+// Many nodes: 64 processes (forked), each a node of one BBS playing whole
+// remote calls in-process on a scripted machine, all against one ledger in
+// one shared directory, 1,000 plays in all. Each node has callers of its
+// own (a caller is never on two nodes at once), played new and returning in
+// turn. Figures: records lost (a caller missing from the ledger, there
+// twice, or not holding what its last call stored), and how long a store
+// waited for the ledger's lock. The baseline is one node alone playing the
+// same calls: the lock then never waits for another node.
+//
+//   bench_many_nodes [DIRECTORY]   (default: a fresh directory in /tmp)
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "bench_support.h"
+#include "game/player_record.h"
+
+using namespace rattlebone;
+using namespace rattlebone::bench;
+using rattlebone::testing::ScriptedRuntime;
+
+namespace {
+
+constexpr int kNamesPerNode = 6;
+
+// The door's files, with the time of every lock call noted: a call takes
+// the ledger's lock three times (the month check, the check-in, the store).
+class LockTimingFiles final : public FileService {
+  public:
+    explicit LockTimingFiles(FileService& inner) : inner_(inner) {}
+    std::vector<double> waits;  // seconds, in call order
+    std::vector<double> holds;  // seconds from the lock taken to its file closed
+
+    int openTextInput(const std::string& p, Where w) override { return inner_.openTextInput(p, w); }
+    bool atEnd(int h) override { return inner_.atEnd(h); }
+    std::string readLine(int h, Where w) override { return inner_.readLine(h, w); }
+    int openRecordFile(const std::string& p, int n, Where w) override {
+        int handle = inner_.openRecordFile(p, n, w);
+        if (p == PlayerLedger::kLockName) lockHandle_ = handle;
+        return handle;
+    }
+    std::uint64_t length(int h, Where w) override { return inner_.length(h, w); }
+    bool readRecord(int h, std::uint64_t n, std::span<unsigned char> r, Where w) override {
+        return inner_.readRecord(h, n, r, w);
+    }
+    std::uint64_t readRecords(int h, std::uint64_t f, std::uint64_t c, std::span<unsigned char> b,
+                              Where w) override {
+        return inner_.readRecords(h, f, c, b, w);
+    }
+    void writeRecord(int h, std::uint64_t n, std::span<const unsigned char> r, Where w) override {
+        inner_.writeRecord(h, n, r, w);
+    }
+    void lockExclusive(int h, Where w) override {
+        const double start = now();
+        inner_.lockExclusive(h, w);
+        lockedAt_ = now();
+        waits.push_back(lockedAt_ - start);
+    }
+    int openAppend(const std::string& p, Where w) override { return inner_.openAppend(p, w); }
+    void write(int h, std::string_view b, Where w) override { inner_.write(h, b, w); }
+    void remove(const std::string& p, Where w) override { inner_.remove(p, w); }
+    void close(int h) override {
+        inner_.close(h);
+        if (h == lockHandle_ && lockedAt_ > 0) {
+            holds.push_back(now() - lockedAt_);
+            lockedAt_ = 0;
+            lockHandle_ = -1;
+        }
+    }
+    void closeAll() override { inner_.closeAll(); }
+    int openCount() const override { return inner_.openCount(); }
+
+  private:
+    FileService& inner_;
+    int lockHandle_ = -1;
+    double lockedAt_ = 0;
+};
+
+std::string callerName(int node, int n) {
+    return "NODE " + std::to_string(node) + " CALLER " + std::to_string(n);
+}
+
+std::string padded(std::string name) {
+    name.resize(PlayerRecord::kNameSize, ' ');
+    return name;
+}
+
+// One node's plays. Writes to `out` one line per lock call ("W phase
+// seconds") and one per caller at the end ("R name-hex record-hex") with
+// the record its last call stored.
+bool runNode(const std::string& directory, int node, int plays, std::ostream& out) {
+    std::map<std::string, PlayerRecord::Bytes> last;
+    for (int k = 0; k < plays; ++k) {
+        const std::string name = callerName(node, k % kNamesPerNode);
+        const std::string config = "node" + std::to_string(node) + ".cfg";
+        const std::string drop = "node" + std::to_string(node) + ".sys";
+        writeRemoteCallFiles(directory, config, drop, name, "999");
+        ScriptedRuntime rt(config, directory);
+        LockTimingFiles files(rt.fileService());
+        rt.routeFiles(&files);
+        // Dice of the node's own, so the nodes do not run in lock step.
+        std::uint32_t state = static_cast<std::uint32_t>(node * 7919 + k * 104729 + 1);
+        for (int i = 0; i < 1000; ++i) {
+            state = state * 1664525u + 1013904223u;
+            rt.scriptedRandom().values.push_back(static_cast<float>(state >> 8) / 16777216.0f);
+        }
+        DoorCall call(rt);
+        answerAsCaller(rt, call, true);
+        if (call.run() != ExitStatus::kOrderly) return false;
+        rt.line().onRead = nullptr;
+        last[padded(name)] = call.ledger().record().encode();
+        for (std::size_t i = 0; i < files.waits.size(); ++i)
+            out << "W " << i << " " << files.waits[i] << " "
+                << (i < files.holds.size() ? files.holds[i] : 0) << "\n";
+    }
+    for (const auto& [name, bytes] : last) {
+        out << "R ";
+        for (unsigned char c : bytes) out << static_cast<int>(c) << ",";
+        out << "\n";
+    }
+    return static_cast<bool>(out);
+}
+
+struct Outcome {
+    int plays = 0;
+    std::size_t callers = 0;
+    std::size_t records = 0;
+    int lost = 0;
+    int duplicated = 0;
+    std::vector<double> storeWaits, otherWaits;  // ms
+    std::vector<double> storeHolds;              // ms the store held the lock
+    double seconds = 0;
+};
+
+// Runs `nodes` processes playing `plays` calls in all in a fresh ledger.
+bool runNodes(const std::string& base, int nodes, int plays, Outcome& outcome) {
+    const std::string directory = base + "/ledger-" + std::to_string(nodes);
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    int gate[2];
+    if (::pipe(gate) != 0) return false;
+    std::vector<pid_t> children;
+    const double start = now();
+    for (int node = 0; node < nodes; ++node) {
+        const int mine = plays / nodes + (node < plays % nodes ? 1 : 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(gate[1]);
+            char byte;
+            [[maybe_unused]] ssize_t rc = ::read(gate[0], &byte, 1);  // all start together
+            bool played;
+            {
+                std::ofstream out(directory + "/node" + std::to_string(node) + ".out");
+                played = runNode(directory, node, mine, out);
+            }
+            ::_exit(played ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    bool ok = true;
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    outcome.seconds = now() - start;
+    outcome.plays = plays;
+    if (!ok) return false;
+
+    // What the nodes stored last, and the lock waits.
+    std::map<std::string, std::string> expected;  // name -> record bytes
+    for (int node = 0; node < nodes; ++node) {
+        std::ifstream in(directory + "/node" + std::to_string(node) + ".out");
+        std::string kind;
+        while (in >> kind) {
+            if (kind == "W") {
+                int phase;
+                double seconds, held;
+                in >> phase >> seconds >> held;
+                (phase == 2 ? outcome.storeWaits : outcome.otherWaits).push_back(seconds * 1e3);
+                if (phase == 2) outcome.storeHolds.push_back(held * 1e3);
+            } else {
+                std::string list;
+                in >> list;
+                std::string bytes;
+                std::stringstream values(list);
+                for (std::string v; std::getline(values, v, ',');)
+                    bytes.push_back(static_cast<char>(std::stoi(v)));
+                expected[bytes.substr(0, PlayerRecord::kNameSize)] = bytes;
+            }
+        }
+    }
+    std::ifstream in(directory + "/" + PlayerLedger::kFileName, std::ios::binary);
+    std::string ledger((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::map<std::string, int> seen;
+    std::map<std::string, std::string> held;
+    outcome.records = ledger.size() / PlayerRecord::kSize;
+    for (std::size_t r = 0; r < outcome.records; ++r) {
+        std::string bytes = ledger.substr(r * PlayerRecord::kSize, PlayerRecord::kSize);
+        std::string name = bytes.substr(0, PlayerRecord::kNameSize);
+        ++seen[name];
+        held[name] = bytes;
+    }
+    outcome.callers = expected.size();
+    for (const auto& [name, count] : seen)
+        if (count > 1) outcome.duplicated += count - 1;
+    for (const auto& [name, bytes] : expected) {
+        auto it = held.find(name);
+        if (it == held.end() || it->second != bytes) ++outcome.lost;
+    }
+    if (ledger.size() % PlayerRecord::kSize != 0) ++outcome.lost;  // a torn record
+    std::filesystem::remove_all(directory);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    printMachine();
+    std::string base;
+    if (argc > 1) {
+        base = argv[1];
+    } else {
+        char pattern[] = "/tmp/rattlebone-nodes-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) return 1;
+        base = pattern;
+    }
+    std::cout << "Ledger directory: " << base << "\n";
+    Table table({"nodes", "plays", "callers", "records", "records lost", "duplicates",
+                 "store lock wait p50 ms", "p99 ms", "max ms", "other lock waits p99 ms",
+                 "store holds lock p50 ms", "hold p99 ms", "plays/s", "target", "verdict"});
+    struct Run {
+        int nodes, plays;
+    };
+    for (Run run : {Run{1, 100}, Run{64, 1000}}) {
+        Outcome o;
+        if (!runNodes(base, run.nodes, run.plays, o)) {
+            std::cerr << "a node failed its calls\n";
+            return 1;
+        }
+        const bool judged = run.nodes > 1;
+        table.add({std::to_string(run.nodes) + (judged ? "" : " (baseline)"),
+                   std::to_string(o.plays), std::to_string(o.callers), std::to_string(o.records),
+                   std::to_string(o.lost), std::to_string(o.duplicated),
+                   fixed(percentile(o.storeWaits, 50), 3), fixed(percentile(o.storeWaits, 99), 3),
+                   fixed(percentile(o.storeWaits, 100), 3), fixed(percentile(o.otherWaits, 99), 3),
+                   fixed(percentile(o.storeHolds, 50), 3), fixed(percentile(o.storeHolds, 99), 3),
+                   fixed(o.plays / o.seconds, 0), judged ? "0 lost" : "",
+                   judged ? verdict(o.lost == 0 && o.duplicated == 0) : ""});
+    }
+    if (argc <= 1) std::filesystem::remove_all(base);
+    table.print("Many nodes: one ledger, whole calls on every node at once");
+    return 0;
+}
