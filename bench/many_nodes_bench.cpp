@@ -67,6 +67,9 @@ class LockTimingFiles final : public FileService {
     int openAppend(const std::string& p, Where w) override { return inner_.openAppend(p, w); }
     void write(int h, std::string_view b, Where w) override { inner_.write(h, b, w); }
     void remove(const std::string& p, Where w) override { inner_.remove(p, w); }
+    void replaceFile(const std::string& p, std::string_view c, Where w) override {
+        inner_.replaceFile(p, c, w);
+    }
     void close(int h) override {
         inner_.close(h);
         if (h == lockHandle_ && lockedAt_ > 0) {
