@@ -60,13 +60,15 @@ inline std::string doorSysFor(const std::string& name = "JANE CALLER") {
 // caller's line another (code page 437), the configuration names a DOOR.SYS
 // drop file and a ledger is laid out beside it.
 struct RemoteDoor {
+    static constexpr const char* kConfig =
+        "TEST BBS\r\nJOHN SYSOP\r\n\r\nDOOR.SYS\r\nDOOR.SYS\r\nRATLBONE.BBS\r\n"
+        "RATLBONE.SCR\r\n3\r\nNO\r\n";
+
     explicit RemoteDoor(const std::string& dropFile = doorSysFor(),
                         const std::string& ledger = twoPlayerLedger())
         : door(console), ledgerBefore(ledger) {
         door.attach(line);
-        directory().write("door.cfg",
-                          "TEST BBS\r\nJOHN SYSOP\r\n\r\nDOOR.SYS\r\nDOOR.SYS\r\nRATLBONE.BBS\r\n"
-                          "RATLBONE.SCR\r\n3\r\nNO\r\n");
+        directory().write("door.cfg", kConfig);
         directory().write("DOOR.SYS", dropFile);
         if (!ledger.empty()) directory().write("crapuser.dat", ledger);
     }
