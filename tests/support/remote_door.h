@@ -64,10 +64,17 @@ struct RemoteDoor {
         "TEST BBS\r\nJOHN SYSOP\r\n\r\nDOOR.SYS\r\nDOOR.SYS\r\nRATLBONE.BBS\r\n"
         "RATLBONE.SCR\r\n3\r\nNO\r\n";
 
+    // `drainLine` false: nothing reads the caller's line, as with a caller
+    // whose terminal has stopped taking bytes.
     explicit RemoteDoor(const std::string& dropFile = doorSysFor(),
-                        const std::string& ledger = twoPlayerLedger())
+                        const std::string& ledger = twoPlayerLedger(), bool drainLine = true)
         : door(console), ledgerBefore(ledger) {
-        door.attach(line);
+        if (drainLine) door.attach(line);
+        // The line is raw from the start, as a BBS leaves it: keys typed
+        // before the door has set the line up arrive as they were typed.
+        termios raw = line.slaveModes();
+        ::cfmakeraw(&raw);
+        ::tcsetattr(line.slaveDescriptor(), TCSANOW, &raw);
         directory().write("door.cfg", kConfig);
         directory().write("DOOR.SYS", dropFile);
         if (!ledger.empty()) directory().write("crapuser.dat", ledger);
