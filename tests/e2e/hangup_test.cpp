@@ -93,7 +93,10 @@ bool inShell(RemoteDoor& call) {
     call.console.send(
         "\x1b"
         "d");  // Alt+D
-    if (!call.consoleShows("Type EXIT to return to Rattlebone")) return false;
+    // The shell's own prompt: keys typed before it would reach a terminal
+    // still in the door's raw mode.
+    if (!call.consoleShows("Type EXIT to return to Rattlebone") || !call.consoleShows("rbshell$"))
+        return false;
     // A command that outlasts every wait here, run in the foreground.
     call.console.send("sleep 30; echo back\r");
     return call.consoleShows("sleep 30; echo back");
@@ -159,6 +162,7 @@ TEST_P(HangUp, EndsTheCallAtOnceWithTheLedgerUnchanged) {
     const auto& [point, fault] = GetParam();
     RemoteDoor call;
     call.door.setEnvironment("SHELL=/bin/sh");
+    call.door.setEnvironment("PS1=rbshell$ ");
     call.start();
     ASSERT_TRUE(point.reach(call)) << "console:\n"
                                    << call.console.dump() << "line:\n"

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 // The running door's peak resident size so far (VmHWM), in KiB; -1 when it
 // cannot be read.
-long peakKib(const DoorProcess& door) {
+[[maybe_unused]] long peakKib(const DoorProcess& door) {
     std::ifstream in("/proc/" + std::to_string(door.pid()) + "/status");
     std::string line;
     while (std::getline(in, line))
