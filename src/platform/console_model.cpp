@@ -40,6 +40,11 @@ void ConsoleModel::locate(int row, int column) {
     ++version_;
 }
 
+void ConsoleModel::printGlyphs(std::string_view text) {
+    for (char c : text) putGlyph(static_cast<unsigned char>(c));
+    ++version_;
+}
+
 void ConsoleModel::print(std::string_view text) {
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);

@@ -62,6 +62,9 @@ class ConsoleModel {
     int cursorColumn() const { return column_; }
 
     void print(std::string_view text);
+    // Prints every byte as its glyph, 7, 13 and 29 included: for texts that
+    // come from outside (a caller's name) and must not act on the screen.
+    void printGlyphs(std::string_view text);
     void printLine(std::string_view text) {
         print(text);
         newLine();

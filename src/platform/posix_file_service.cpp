@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,6 +15,9 @@ namespace rattlebone {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+// The longest text line kept; the rest of a longer line is read past and
+// dropped, so a damaged or hostile file cannot fill memory with one line.
+constexpr std::size_t kMaxLineLength = 4096;
 
 [[noreturn]] void raiseErrno(int err, Where where) {
     raiseFailure(failureCodeFromErrno(err), where);
@@ -108,7 +112,8 @@ std::string PosixFileService::readLine(int handle, Where where) {
         std::size_t available = f.buffer.size() - f.position;
         std::size_t length = 0;
         while (length < available && start[length] != '\r' && start[length] != '\n') ++length;
-        line.append(start, length);
+        if (line.size() < kMaxLineLength)
+            line.append(start, std::min(length, kMaxLineLength - line.size()));
         f.position += length;
         if (length == available) continue;
         char end = f.buffer[f.position++];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/console_model.h"
@@ -49,6 +51,10 @@ class PosixRuntime final : public RuntimeServices {
     // Starts the local screen the first time it is needed, unless the
     // caller's line has turned out to be this terminal.
     void ensureConsole();
+    // Waits for the sysop's shell to end; hangs it up when the call ends
+    // meanwhile (a termination signal, or the caller hanging up).
+    void waitForShell(pid_t child, bool ownGroup);
+    void hangUpShell(pid_t child, bool ownGroup, int signal);
 
     std::string commandLine_;
     bool headless_;

@@ -282,6 +282,7 @@ void PosixSerialPort::open(const std::string& openString, Where where) {
     close();
     input_.clear();
     hungUp_ = false;
+    writeStalled_ = false;
     modemLine_ = false;
     isSocket_ = false;
     control_ = kDtr | kRts;
@@ -437,7 +438,9 @@ bool PosixSerialPort::lineDropped() {
 
 int PosixSerialPort::waiting() {
     if (readFd_ < 0) return 0;
-    fill();
+    // Bytes already taken in are counted without asking the line again: a
+    // caller typing far ahead costs no system call per byte.
+    if (input_.empty()) fill();
     return static_cast<int>(input_.size());
 }
 
@@ -452,6 +455,9 @@ std::string PosixSerialPort::readChar(Where) {
 
 void PosixSerialPort::write(std::string_view bytes, Where where) {
     if (writeFd_ < 0) raiseFailure(FailureCode::kBadFileNameOrNumber, where);
+    // A caller who has stopped reading has had the failure once; what the
+    // failure's own report sends is dropped rather than stalled again.
+    if (writeStalled_) return;
     using Clock = std::chrono::steady_clock;
     auto lastProgress = Clock::now();
     while (!bytes.empty() && !hungUp_) {
@@ -476,7 +482,10 @@ void PosixSerialPort::write(std::string_view bytes, Where where) {
         if (!carrierPresent()) return;
         auto stalled =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress);
-        if (stalled >= writeStallLimit_) raiseFailure(FailureCode::kDeviceIo, where);
+        if (stalled >= writeStallLimit_) {
+            writeStalled_ = true;
+            raiseFailure(FailureCode::kDeviceIo, where);
+        }
         auto slice = std::min(kWriteSlice, writeStallLimit_ - stalled);
         pollfd room{writeFd_, POLLOUT, 0};
         int rc = ::poll(&room, 1, static_cast<int>(std::max<long long>(1, slice.count())));

@@ -109,7 +109,8 @@ class PosixSerialPort final : public SerialPort {
     void setModemControl(std::uint8_t value);
 
     // A write that makes no progress for this long while the carrier is
-    // present fails with a device I/O error.
+    // present fails with a device I/O error; later writes on the line are
+    // then dropped.
     void setWriteStallLimit(std::chrono::milliseconds limit) { writeStallLimit_ = limit; }
     // The descriptors that the device "-" stands for (standard input and
     // output unless changed, as tests do).
@@ -145,6 +146,7 @@ class PosixSerialPort final : public SerialPort {
     bool isSocket_ = false;
     bool modemLine_ = false;
     bool hungUp_ = false;
+    bool writeStalled_ = false;  // a write has failed for want of progress
     std::deque<char> input_;
     std::uint8_t lastStatus_ = 0;
     std::uint8_t control_ = kDtr | kRts;

@@ -81,8 +81,9 @@ class FileService {
 
     virtual int openTextInput(const std::string& path, Where where = Where::current()) = 0;
     virtual bool atEnd(int handle) = 0;
-    // The next line without its line end (CR LF, LF or CR). Reading past the
-    // end raises "input past end of file".
+    // The next line without its line end (CR LF, LF or CR), cut to its
+    // first 4,096 bytes. Reading past the end raises "input past end of
+    // file".
     virtual std::string readLine(int handle, Where where = Where::current()) = 0;
 
     // A file of fixed-length records numbered from 1. Opening creates a

@@ -59,14 +59,16 @@ void StatusBar::drawStatusBar() {
     std::string name = call_.callerName;
     std::string speed = "(" + call_.speedShown + ")";
     console.locate(kBarRow, 2);
-    console.print(name.substr(0, kSpeedColumn - 2));
+    // The name and the speed come from the drop file: their control bytes
+    // are shown, never obeyed.
+    console.printGlyphs(name.substr(0, kSpeedColumn - 2));
     if (console.cursorColumn() > titleColumn) titleColumn = console.cursorColumn() + 1;
     if (titleColumn + static_cast<int>(title.size()) <= kSpeedColumn) {
         console.locate(kBarRow, titleColumn);
         console.print(title);
     }
     console.locate(kBarRow, kSpeedColumn);
-    console.print(speed.substr(0, kMinutesColumn - kSpeedColumn));
+    console.printGlyphs(speed.substr(0, kMinutesColumn - kSpeedColumn));
     console.locate(kBarRow, kMinutesColumn);
     console.print(shownMinutesLeft_ + " ");
     console.newLine();

@@ -66,6 +66,9 @@ class DoorProcess {
     void passDescriptor(int parentDescriptor, int childDescriptor) {
         passed_.emplace_back(parentDescriptor, childDescriptor);
     }
+    // A program (with its arguments) that runs the door binary, such as a
+    // memory checker; the door's path and arguments follow it.
+    void setLauncher(std::vector<std::string> launcher) { launcher_ = std::move(launcher); }
     // NAME=VALUE added to (or replacing in) the child's environment.
     void setEnvironment(const std::string& assignment) { environment_.push_back(assignment); }
 
@@ -100,6 +103,7 @@ class DoorProcess {
     std::vector<PtyTerminal*> attached_;
     std::vector<std::pair<int, int>> passed_;
     std::vector<std::string> environment_;
+    std::vector<std::string> launcher_;
     ScratchDirectory directory_;
     pid_t pid_ = -1;
     bool reaped_ = false;

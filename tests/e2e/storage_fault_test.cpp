@@ -1,0 +1,213 @@
+// The ledger's storage failing under a remote call of the built door: a
+// read-only ledger directory or ledger file, a full disk at the store, a
+// failure log that cannot be written. Each is one clear failure through the
+// error trap; no record is lost or changed and the door does not loop.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "support/remote_door.h"
+
+namespace rattlebone::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Mounts made by this test process stay private to it, so none is left
+// behind on the machine even if the test dies.
+bool privateMounts() {
+    static const bool done = ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+                             ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return done;
+}
+
+// Makes a file or a directory unwritable for the door: a read-only bind
+// mount for root (whom permission bits do not stop), the permission bits
+// otherwise. Undone when the object goes.
+class ReadOnly {
+  public:
+    explicit ReadOnly(const std::filesystem::path& path) : path_(path) {
+        if (privateMounts()) {
+            mounted_ = ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                       ::mount(nullptr, path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                               nullptr) == 0;
+            ok_ = mounted_;
+            return;
+        }
+        if (::geteuid() == 0) return;  // root without mounts: cannot be done
+        mode_ = std::filesystem::status(path).permissions();
+        std::filesystem::permissions(
+            path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        ok_ = true;
+    }
+    ~ReadOnly() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+        if (!mounted_ && ok_) std::filesystem::permissions(path_, mode_);
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    std::filesystem::path path_;
+    bool ok_ = false;
+    bool mounted_ = false;
+    std::filesystem::perms mode_{};
+};
+
+// A small tmpfs over a directory, filled up to its last block.
+class FullDisk {
+  public:
+    explicit FullDisk(const std::filesystem::path& path) : path_(path) {
+        mounted_ = privateMounts() &&
+                   ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=256k,mode=0755") == 0;
+    }
+    ~FullDisk() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    // Takes every free block; true when the disk then reports itself full.
+    bool fill() {
+        int fd = ::open((path_ / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        char block[4096] = {};
+        while (::write(fd, block, sizeof block) > 0) {
+        }
+        bool full = errno == ENOSPC;
+        ::close(fd);
+        return full;
+    }
+
+  private:
+    std::filesystem::path path_;
+    bool mounted_ = false;
+};
+
+// A ledger of 2,048 players (JANE CALLER not among them) ends exactly at a
+// block boundary, 25 blocks of 4 KiB: the new player's record needs a block
+// the full disk does not have.
+std::string blockAlignedLedger() {
+    std::vector<PlayerRecord> records;
+    for (int i = 1; i <= 2048; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "PLAYER %04d", i);
+        records.push_back({name, todayText(), 1, 250.0 + i});
+    }
+    return ledgerOf(records);
+}
+
+// Guards that undo a fault (a mount, changed permissions) when the test ends.
+using Guards = std::vector<std::shared_ptr<void>>;
+
+template <typename T>
+T& hold(Guards& guards, const std::filesystem::path& path) {
+    auto guard = std::make_shared<T>(path);
+    guards.push_back(guard);
+    return *guard;
+}
+
+struct StorageFault {
+    const char* name;
+    std::string ledger;
+    // Sets the fault up in the call's directory; false when this machine
+    // cannot make it (the test is then skipped).
+    std::function<bool(RemoteDoor&, Guards&)> arrange;
+    const char* message;  // shown to both sides; "" for a failure without one
+    const char* logLine;  // door.ERR's new line starts so; "" when it cannot be written
+};
+
+void PrintTo(const StorageFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+const StorageFault kStorageFaults[] = {
+    {"LedgerDirectoryReadOnly", twoPlayerLedger(),
+     [](RemoteDoor& call, Guards& guards) {
+         const auto& dir = call.directory().path();
+         // The ledger's lock file and the ledger exist: nothing needs
+         // creating, but nothing can be written either.
+         call.directory().write("crapuser.lck", "");
+         return hold<ReadOnly>(guards, dir / "crapuser.dat").ok() &&
+                hold<ReadOnly>(guards, dir / "crapuser.lck").ok() &&
+                hold<ReadOnly>(guards, dir).ok();
+     },
+     "Permission denied", ""},
+    {"LedgerFileReadOnly", twoPlayerLedger(),
+     [](RemoteDoor& call, Guards& guards) {
+         return hold<ReadOnly>(guards, call.directory() / "crapuser.dat").ok();
+     },
+     "Permission denied", "Rattlebone ERROR 70 at line "},
+    {"DiskFullAtStore", blockAlignedLedger(),
+     [](RemoteDoor& call, Guards& guards) {
+         // The disk goes under the call's directory, and the call's files
+         // are laid out on it again.
+         const auto& dir = call.directory().path();
+         FullDisk& disk = hold<FullDisk>(guards, dir);
+         if (!disk.mounted()) return false;
+         call.directory().write("door.cfg", RemoteDoor::kConfig);
+         call.directory().write("DOOR.SYS", doorSysFor());
+         call.directory().write("crapuser.dat", call.ledgerBefore);
+         call.directory().write("crapuser.lck", "");
+         call.directory().write("door.ERR", "earlier line\r\n");
+         return disk.fill();
+     },
+     "", "Rattlebone ERROR 61 at line "},
+    {"FailureLogNotWritable", twoPlayerLedger(),
+     [](RemoteDoor& call, Guards& guards) {
+         std::filesystem::create_directory(call.directory() / "door.ERR");
+         return hold<ReadOnly>(guards, call.directory() / "crapuser.dat").ok();
+     },
+     "Permission denied", ""},
+};
+
+class StorageFaults : public ::testing::TestWithParam<StorageFault> {};
+
+TEST_P(StorageFaults, FailOnceThroughTheErrorTrapAndKeepEveryRecord) {
+    const StorageFault& fault = GetParam();
+    RemoteDoor call(doorSysFor(), fault.ledger);
+    Guards guards;
+    if (!fault.arrange(call, guards)) GTEST_SKIP() << "this machine cannot make the fault";
+    const std::string logBefore = std::filesystem::is_regular_file(call.directory() / "door.ERR")
+                                      ? call.directory().read("door.ERR")
+                                      : "";
+
+    call.start();
+    // Typed ahead: the answer, ENTER at the title, quit at the first bet.
+    // A fault found before the game leaves the keys unread.
+    call.line.send("n\r\rq\r");
+    EXPECT_EQ(call.door.waitExit(5s), ProcessEnd::exited(1)) << call.console.dump();
+
+    if (*fault.message) {
+        EXPECT_TRUE(call.console.contains(fault.message)) << call.console.dump();
+        EXPECT_TRUE(call.line.contains(fault.message)) << call.line.dump();
+    }
+    EXPECT_EQ(call.ledger(), call.ledgerBefore);
+    if (*fault.logLine) {
+        // One new line, and the earlier ones kept.
+        std::string log = call.directory().read("door.ERR");
+        ASSERT_EQ(log.substr(0, logBefore.size()), logBefore);
+        std::string added = log.substr(logBefore.size());
+        EXPECT_EQ(added.rfind(fault.logLine, 0), 0u) << added;
+        EXPECT_EQ(added.find("\r\n"), added.size() - 2) << added;
+        EXPECT_TRUE(call.console.contains("Now Returning to BBS")) << call.console.dump();
+    } else {
+        EXPECT_FALSE(std::filesystem::is_regular_file(call.directory() / "door.ERR"));
+    }
+    // The door is gone and nothing it started is left.
+    EXPECT_FALSE(call.door.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(RemoteCall, StorageFaults, ::testing::ValuesIn(kStorageFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rattlebone::testing
