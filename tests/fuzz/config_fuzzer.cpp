@@ -22,10 +22,11 @@ bool hasLineEnd(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     testing::ScriptedRuntime& rt = fuzzing::sharedRuntime();
-    fuzzing::writeFile(rt.path("FUZZ.CFG"), data, size);
+    static const std::string path = fuzzing::scratchPath("FUZZ.CFG");
+    fuzzing::writeFile(path, data, size);
     DoorConfig config;
     try {
-        config = readConfig(rt.files(), "FUZZ.CFG");
+        config = readConfig(rt.files(), path);
     } catch (const DoorFailure& failure) {
         // Fewer than nine lines.
         fuzzing::require(failure.code == FailureCode::kInputPastEnd,

@@ -42,11 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Selector bits: 0-1 the kind, 2 a locked port speed, 3 the kind's name
     // written in lower case.
     const std::uint8_t selector = data[0];
-    fuzzing::writeFile(rt.path("DROP.FIL"), data + 1, size - 1);
+    static const std::string path = fuzzing::scratchPath("DROP.FIL");
+    fuzzing::writeFile(path, data + 1, size - 1);
 
     DoorConfig config;
     config.bbsName = "FUZZ BBS";
-    config.dropFilePath = "DROP.FIL";
+    config.dropFilePath = path;
     config.bbsType = kKinds[selector & 3];
     if (selector & 8)
         for (char& c : config.bbsType) c = static_cast<char>(std::tolower(c));
