@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testing::ScriptedRuntime& rt = fuzzing::sharedRuntime();
     fuzzing::resetRuntime(rt);
 
-    // Selector bits: 0-1 the kind, 2 a locked port speed, 3 the kind's name
-    // written in lower case.
+    // Selector bits: 0-1 the kind (bit 4: DOOR32.SYS instead), 2 a locked
+    // port speed, 3 the kind's name written in lower case.
     const std::uint8_t selector = data[0];
     static const std::string path = fuzzing::scratchPath("DROP.FIL");
     fuzzing::writeFile(path, data + 1, size - 1);
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DoorConfig config;
     config.bbsName = "FUZZ BBS";
     config.dropFilePath = path;
-    config.bbsType = kKinds[selector & 3];
+    config.bbsType = (selector & 16) ? "DOOR32" : kKinds[selector & 3];
     if (selector & 8)
         for (char& c : config.bbsType) c = static_cast<char>(std::tolower(c));
     config.lockedSpeed = (selector & 4) ? "19200" : "NO";
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ctx.bbsName = config.bbsName;
     ctx.portSpeed = config.lockedSpeed;
     try {
-        DropFileReader(rt.files(), call.terminal()).readDropFile(config, ctx);
+        DropFileReader(rt.files(), call.terminal(), rt.serial()).readDropFile(config, ctx);
     } catch (const DoorFailure& failure) {
         fuzzing::require(expectedReadFailure(failure.code), "unexpected failure from a reader");
         fuzzing::require(rt.files().openCount() == 0, "a failed read left the drop file open");
