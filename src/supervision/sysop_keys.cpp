@@ -95,7 +95,11 @@ void SysopKeys::returnToBbs() {
     terminal_.clearScreen();
     ConsoleModel& console = runtime_.console();
     console.setColour(10, 0);
-    console.printLine("Kicking back " + trimRight(call_.callerName) + "...");
+    // The name came from the drop file: its bytes are shown as glyphs, so a
+    // control byte in it cannot ring, break the line or move the cursor.
+    console.print("Kicking back ");
+    console.printGlyphs(trimRight(call_.callerName));
+    console.printLine("...");
     terminal_.pendingLine.clear();
     terminal_.printLine();
     terminal_.pendingLine.clear();

@@ -150,9 +150,9 @@ class ScriptedRuntime final : public RuntimeServices {
     bool localConsole = true;
     int shellRuns = 0;
     std::function<void()> onShell;
-    int presents = 0;
-    int waits = 0;
-    int pauseSteps = 0;
+    long long presents = 0;
+    long long waits = 0;
+    long long pauseSteps = 0;
 
   private:
     struct Event {
