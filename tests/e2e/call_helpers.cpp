@@ -124,6 +124,11 @@ bool waitOn(DoorProcess& door, PtyTerminal& screen,
     return screen.waitFor(done, timeout, [&door] { door.pump(); });
 }
 
+int colourAt(const PtyTerminal& screen, int row, int column) {
+    const ScreenCell cell = screen.cell(row, column);
+    return cell.bold && cell.fg < 8 ? cell.fg + 8 : cell.fg;
+}
+
 std::string trimmed(std::string text) {
     std::size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return "";
@@ -215,38 +220,39 @@ void expectFreshBoard(const PtyTerminal& screen) {
             << screen.dump();
         // The colour of the piece's last glyph (a leading blank shows none).
         const int last = piece.column + length - 1;
-        EXPECT_EQ(screen.cell(piece.row, last).fg, piece.fg)
+        EXPECT_EQ(colourAt(screen, piece.row, last), piece.fg)
             << "row " << piece.row << " column " << last;
     }
     // The account and the sets left, in white, as number texts.
     EXPECT_EQ(screen.text(3, 65, 1), " ");
-    EXPECT_EQ(screen.cell(3, 66).fg, 15);
+    EXPECT_EQ(colourAt(screen, 3, 66), 15);
     EXPECT_EQ(screen.text(5, 65, 1), " ");
-    EXPECT_EQ(screen.cell(5, 66).fg, 15);
+    EXPECT_EQ(colourAt(screen, 5, 66), 15);
     for (int row = 8; row <= 23; ++row) {
         if (row == 9) continue;  // the prompt's row
         EXPECT_EQ(screen.rowText(row), "") << "row " << row << "\n" << screen.dump();
     }
 }
 
-void expectTitle(const PtyTerminal& screen) {
+void expectTitle(const PtyTerminal& screen, int top) {
+    const int offset = top - 1;
     const std::string shading = repeated("▒░", 14) + "▒";
-    EXPECT_EQ(screen.rowText(9), std::string(25, ' ') + shading) << screen.dump();
-    EXPECT_EQ(screen.rowText(19), std::string(25, ' ') + shading);
-    EXPECT_EQ(screen.cell(9, 26).fg, 6);  // normal-intensity yellow
-    EXPECT_EQ(screen.text(14, 28, 24), " └─────────┘┌─────────┐ ");
-    EXPECT_EQ(screen.cell(14, 29).fg, 15);
-    EXPECT_EQ(screen.text(5, 55, 13), "  Version 1.5");
-    EXPECT_EQ(screen.cell(5, 57).fg, 11);
-    EXPECT_EQ(trimmed(screen.rowText(21)), kPressEnter);
+    EXPECT_EQ(screen.rowText(9 + offset), std::string(25, ' ') + shading) << screen.dump();
+    EXPECT_EQ(screen.rowText(19 + offset), std::string(25, ' ') + shading);
+    EXPECT_EQ(colourAt(screen, 9 + offset, 26), 6);  // normal-intensity yellow
+    EXPECT_EQ(screen.text(14 + offset, 28, 24), " └─────────┘┌─────────┐ ");
+    EXPECT_EQ(colourAt(screen, 14 + offset, 29), 15);
+    EXPECT_EQ(screen.text(5 + offset, 55, 13), "  Version 1.5");
+    EXPECT_EQ(colourAt(screen, 5 + offset, 57), 11);
+    EXPECT_EQ(trimmed(screen.rowText(21 + offset)), kPressEnter);
 }
 
 void expectClosingLinesAt(const PtyTerminal& screen, int row) {
     EXPECT_EQ(screen.rowText(row), "Closing Rattlebone") << screen.dump();
     EXPECT_EQ(screen.rowText(row + 1), "Now Returning to BBS");
-    EXPECT_EQ(screen.cell(row, 1).fg, 11);
-    EXPECT_EQ(screen.cell(row, 9).fg, 14);
-    EXPECT_EQ(screen.cell(row + 1, 1).fg, 10);
+    EXPECT_EQ(colourAt(screen, row, 1), 11);
+    EXPECT_EQ(colourAt(screen, row, 9), 14);
+    EXPECT_EQ(colourAt(screen, row + 1, 1), 10);
 }
 
 double accountShown(const PtyTerminal& screen) {

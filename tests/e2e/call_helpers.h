@@ -48,6 +48,10 @@ bool waitOn(DoorProcess& door, PtyTerminal& screen,
             const std::function<bool(const PtyTerminal&)>& done,
             std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+// The PC colour a cell shows in: on a caller's ANSI terminal, bold makes
+// colours 0 to 7 bright (8 to 15), as the door's bold sequence intends.
+int colourAt(const PtyTerminal& screen, int row, int column);
+
 // The ANSI game screen read back.
 constexpr char kBetPrompt[] = "Enter bet, or <I> for Instructions, or <Q> to Quit:";
 constexpr char kPressEnter[] = "--> Press [ENTER] to continue <--";
@@ -62,8 +66,10 @@ bool diceShown(const PtyTerminal& screen, int* first = nullptr, int* second = nu
 // Checks the board's frame and labels, in their colours, and the fields as
 // a fresh board has them.
 void expectFreshBoard(const PtyTerminal& screen);
-// Checks the title's frame of shading and the version text.
-void expectTitle(const PtyTerminal& screen);
+// Checks the title's frame of shading and the version text. The caller's
+// screen has the line the status bar sends after every clear above it, so
+// its title starts at row 2.
+void expectTitle(const PtyTerminal& screen, int top = 1);
 void expectClosingLinesAt(const PtyTerminal& screen, int row);
 
 // Types `keys` on `typedOn`, then waits until the door has read them,

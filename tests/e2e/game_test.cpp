@@ -112,7 +112,7 @@ TEST(LocalGame, ThreePlaysADayThenRefused) {
         ASSERT_TRUE(door.waitForConsole(kRefusal)) << term.dump();
         EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
         EXPECT_EQ(term.rowText(1), kRefusal) << term.dump();
-        for (int column : {1, 40, 69}) EXPECT_EQ(term.cell(1, column).fg, 12);
+        for (int column : {1, 40, 69}) EXPECT_EQ(colourAt(term, 1, column), 12);
         expectClosingLinesAt(term, 2);
         EXPECT_EQ(door.directory().read("crapuser.dat"), ledger);
         EXPECT_FALSE(door.directory().exists("door.ERR"));
