@@ -105,9 +105,11 @@ std::string doorSys(const std::string& callerName, const std::string& graphics) 
 }
 
 std::string doorConfig() {
-    return std::string(kBbsName) +
-           "\r\nJOHN "
-           "SYSOP\r\n\r\nDOOR.SYS\r\nDOOR.SYS\r\nRATLBONE.BBS\r\nRATLBONE.SCR\r\n3\r\nNO\r\n";
+    std::string text;
+    for (const char* line : {kBbsName, "JOHN SYSOP", "", "DOOR.SYS", "DOOR.SYS", "RATLBONE.BBS",
+                             "RATLBONE.SCR", "3", "NO"})
+        text += std::string(line) + "\r\n";
+    return text;
 }
 
 void writeRemoteCallFiles(const DoorProcess& door, const std::string& callerName,
@@ -261,6 +263,9 @@ double accountShown(const PtyTerminal& screen) {
     return text.empty() ? -1 : std::stod(text);
 }
 
+namespace {
+
+// How often the door has gone to sleep so far (-1 once it has gone).
 long sleepsOf(const DoorProcess& door) {
     std::ifstream in("/proc/" + std::to_string(door.pid()) + "/status");
     std::string line;
@@ -269,8 +274,6 @@ long sleepsOf(const DoorProcess& door) {
         if (line.rfind(kField, 0) == 0) return std::stol(line.substr(kField.size()));
     return -1;
 }
-
-namespace {
 
 bool asleep(const DoorProcess& door) {
     std::ifstream in("/proc/" + std::to_string(door.pid()) + "/stat");
@@ -286,8 +289,8 @@ int unread(const PtyTerminal& typedOn) {
     return count;
 }
 
-// The door has read everything typed on `typedOn` and gone back to sleep
-// since `sleepsBefore` was taken.
+// The door has read everything typed on `typedOn` and gone to sleep again
+// since `sleepsBefore` was counted: it waits for more input.
 bool answered(const DoorProcess& door, const PtyTerminal& typedOn, long sleepsBefore) {
     return unread(typedOn) == 0 && asleep(door) && sleepsOf(door) > sleepsBefore;
 }
@@ -304,7 +307,8 @@ bool typeAndSettle(DoorProcess& door, PtyTerminal& typedOn, PtyTerminal& screen,
         door.pump();
         if (answered(door, typedOn, sleepsBefore)) {
             // What the door wrote before it slept may still be on its way.
-            while (screen.feed(20ms) || typedOn.feed()) {
+            while ((screen.feed(20ms) || typedOn.feed()) &&
+                   std::chrono::steady_clock::now() < deadline) {
             }
             door.pump();
             if (answered(door, typedOn, sleepsBefore) && done(screen)) return true;

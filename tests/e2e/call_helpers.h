@@ -79,8 +79,6 @@ void expectClosingLinesAt(const PtyTerminal& screen, int row);
 bool typeAndSettle(DoorProcess& door, PtyTerminal& typedOn, PtyTerminal& screen,
                    const std::string& keys, const std::function<bool(const PtyTerminal&)>& done,
                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
-// How often the door has gone to sleep so far (-1 when unknown).
-long sleepsOf(const DoorProcess& door);
 
 // What one set looked like.
 struct SetSeen {

@@ -25,9 +25,9 @@ constexpr char kAltD[] =
 
 // A remote ANSI call, with a caller who has played once today, brought to
 // the first bet prompt.
-class HotKeys : public ::testing::Test {
+class SysopHotKeys : public ::testing::Test {
   protected:
-    HotKeys() : caller_(25, 80, PtyTerminal::Encoding::kCp437), door_(sysop_) {}
+    SysopHotKeys() : caller_(25, 80, PtyTerminal::Encoding::kCp437), door_(sysop_) {}
 
     void startAndReachTheBet() {
         door_.directory().write("crapuser.dat", ledger_);
@@ -59,7 +59,7 @@ class HotKeys : public ::testing::Test {
     DoorProcess door_;
 };
 
-TEST_F(HotKeys, F10SendsTheCallerBack) {
+TEST_F(SysopHotKeys, F10SendsTheCallerBack) {
     ASSERT_NO_FATAL_FAILURE(startAndReachTheBet());
     sysop_.send(kF10);
     EXPECT_EQ(door_.waitExit(), ProcessEnd::exited(0));
@@ -83,7 +83,7 @@ TEST_F(HotKeys, F10SendsTheCallerBack) {
     EXPECT_FALSE(door_.directory().exists("door.ERR"));
 }
 
-TEST_F(HotKeys, F7ChatsBothWaysUntilTheCallersEscape) {
+TEST_F(SysopHotKeys, F7ChatsBothWaysUntilTheCallersEscape) {
     ASSERT_NO_FATAL_FAILURE(startAndReachTheBet());
     sysop_.send(kF7);
     const std::string hello = "Hello " + ledgerName(kCaller);
@@ -131,7 +131,7 @@ TEST_F(HotKeys, F7ChatsBothWaysUntilTheCallersEscape) {
     EXPECT_EQ(entries[0].plays, 2);
 }
 
-TEST_F(HotKeys, AltDRunsAShellAndComesBack) {
+TEST_F(SysopHotKeys, AltDRunsAShellAndComesBack) {
     door_.setEnvironment("SHELL=/bin/sh");
     door_.setEnvironment("PS1=$ ");
     door_.setEnvironment("ENV=");

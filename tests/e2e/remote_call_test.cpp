@@ -32,9 +32,8 @@ void startCall(DoorProcess& door, PtyTerminal& caller, const std::string& graphi
         << caller.dump();
 }
 
-// From the ANSI question to the first bet prompt of an ANSI call, as the
-// caller answers them on `caller`; `screen` shows the door's answers to the
-// caller (the caller's own terminal, or the sysop's).
+// From the ANSI question to the first bet prompt of an ANSI call, answered
+// on the caller's terminal.
 void answerToFirstBet(DoorProcess& door, PtyTerminal& caller) {
     ASSERT_TRUE(typeAndSettle(door, caller, caller, "y\r", [](const PtyTerminal& t) {
         return t.contains(kPressEnter) && t.findRow("Version 1.5") == 6;
@@ -46,7 +45,7 @@ void answerToFirstBet(DoorProcess& door, PtyTerminal& caller) {
     })) << caller.dump();
 }
 
-TEST(RemoteCall, AnsiCallerPlaysASetWhileTheSysopWatches) {
+TEST(RemoteDoorCall, AnsiCallerPlaysASetWhileTheSysopWatches) {
     PtyTerminal sysop;
     PtyTerminal caller(25, 80, cp437());
     DoorProcess door(sysop);
@@ -97,7 +96,7 @@ int pipsIn(const std::string& line) {
     return count;
 }
 
-TEST(RemoteCall, PlainCallerGetsNoEscapeSequences) {
+TEST(RemoteDoorCall, PlainCallerGetsNoEscapeSequences) {
     PtyTerminal sysop;
     PtyTerminal caller(25, 80, cp437());
     DoorProcess door(sysop);
@@ -159,7 +158,7 @@ TEST(RemoteCall, PlainCallerGetsNoEscapeSequences) {
     EXPECT_EQ(ledgerEntries(door.directory().read("crapuser.dat")).size(), 1u);
 }
 
-TEST(RemoteCall, HangUpAtTheBetPromptEndsTheCall) {
+TEST(RemoteDoorCall, HangUpAtTheBetPromptEndsTheCall) {
     PtyTerminal sysop;
     PtyTerminal caller(25, 80, cp437());
     DoorProcess door(sysop);
@@ -185,7 +184,7 @@ TEST(RemoteCall, HangUpAtTheBetPromptEndsTheCall) {
     EXPECT_FALSE(door.directory().exists("door.ERR"));
 }
 
-TEST(RemoteCall, CallerOnStandardInputAndOutput) {
+TEST(RemoteDoorCall, CallerOnStandardInputAndOutput) {
     // The BBS hands the door its caller as its own standard input and
     // output; there is no sysop terminal.
     PtyTerminal caller(25, 80, cp437());
