@@ -219,8 +219,15 @@ std::optional<KeyEvent> CursesConsole::readKey() {
 
 void CursesConsole::suspend() {
     if (!running_ || suspended_) return;
+    // The shell runs on the door's own screen, below what the door has
+    // painted there (the banner that tells the sysop how to come back).
+    // endwin() would switch the terminal back to its main screen and hide
+    // the banner for as long as the shell runs; only the terminal's modes
+    // and the cursor are handed over.
     def_prog_mode();
-    endwin();
+    curs_set(1);
+    refresh();
+    reset_shell_mode();
     suspended_ = true;
 }
 

@@ -40,7 +40,9 @@ class PtyTerminal {
   public:
     // How the program's bytes are read: the sysop's terminal speaks UTF-8;
     // a caller's terminal receives code page 437 bytes, shown here as their
-    // glyphs (control bytes and escape sequences are kept as they are).
+    // glyphs (control bytes and escape sequences are kept as they are), and
+    // behaves as the ANSI terminals of BBS callers do, where erasing the
+    // display (ESC [2J) also homes the cursor.
     enum class Encoding { kUtf8, kCp437 };
 
     explicit PtyTerminal(int rows = 25, int columns = 80, Encoding encoding = Encoding::kUtf8);
@@ -120,6 +122,8 @@ class PtyTerminal {
     bool alternateScreen_ = false;
     // A small scanner of CSI ? ... h / l sequences in the raw output.
     int scanState_ = 0;
+    // How much of ESC [2J the caller's output has just matched.
+    std::size_t eraseMatched_ = 0;
     std::string scanParameters_;
 };
 
