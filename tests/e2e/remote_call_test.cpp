@@ -80,6 +80,27 @@ TEST(RemoteDoorCall, AnsiCallerPlaysASetWhileTheSysopWatches) {
     EXPECT_EQ(entries[0].account, account);
 }
 
+TEST(RemoteDoorCall, Utf8CallerSeesTheBoardInUnicode) {
+    PtyTerminal sysop;
+    PtyTerminal caller(25, 80, PtyTerminal::Encoding::kUtf8Caller);
+    DoorProcess door(sysop);
+    writeRemoteCallFiles(door, kCaller, "GR");
+    door.attach(caller);
+    door.start({"--utf8", "--port", "COM1=" + caller.slavePath(), "door.cfg"});
+    ASSERT_TRUE(waitOn(door, caller, [](const PtyTerminal& t) { return t.contains(kQuestion); }))
+        << caller.dump();
+    ASSERT_NO_FATAL_FAILURE(answerToFirstBet(door, caller));
+    // The board read through a UTF-8 terminal: the frame and labels at their
+    // cells, sent as UTF-8 and never as code page 437 bytes.
+    expectFreshBoard(caller);
+    EXPECT_EQ(caller.text(1, 1, 8), " ┌─────╢");
+    EXPECT_NE(caller.received().find("\xE2\x94\x8C\xE2\x94\x80"), std::string::npos);
+    EXPECT_EQ(caller.received().find("\xDA\xC4"), std::string::npos);
+    caller.send("q\r");
+    EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
+    expectClosingLinesAt(caller, 2);
+}
+
 // The lines the caller has been sent, split at CR LF.
 std::vector<std::string> linesSent(const std::string& bytes) {
     std::vector<std::string> lines;

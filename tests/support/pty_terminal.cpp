@@ -187,7 +187,7 @@ void PtyTerminal::take(const char* bytes, std::size_t length) {
     std::string glyphs;
     for (std::size_t i = 0; i < length; ++i) {
         auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte < 0x80)
+        if (byte < 0x80 || encoding_ == Encoding::kUtf8Caller)
             glyphs += static_cast<char>(byte);
         else
             Cp437::appendUtf8(glyphs, Cp437::toUnicode(byte));

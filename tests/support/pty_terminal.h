@@ -43,7 +43,11 @@ class PtyTerminal {
     // glyphs (control bytes and escape sequences are kept as they are), and
     // behaves as the ANSI terminals of BBS callers do, where erasing the
     // display (ESC [2J) also homes the cursor.
-    enum class Encoding { kUtf8, kCp437 };
+    // kUtf8: a terminal as the sysop has it. kCp437: a BBS caller's
+    // terminal (code page 437 bytes, ESC [2J also homes the cursor).
+    // kUtf8Caller: a caller's terminal that reads UTF-8 (a door run with
+    // --utf8), homing on ESC [2J like the other callers.
+    enum class Encoding { kUtf8, kCp437, kUtf8Caller };
 
     explicit PtyTerminal(int rows = 25, int columns = 80, Encoding encoding = Encoding::kUtf8);
     ~PtyTerminal();
