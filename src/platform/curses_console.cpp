@@ -6,6 +6,9 @@
 #include <ncursesw/curses.h>
 
 #include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -215,6 +218,14 @@ std::optional<KeyEvent> CursesConsole::readKey() {
         if (rc == ERR) return std::nullopt;
         if (auto key = decode(rc, static_cast<unsigned>(ch))) return key;
     }
+}
+
+void CursesConsole::resized() {
+    if (!running_) return;
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resize_term(size.ws_row, size.ws_col);
+    forceRepaint_ = true;
 }
 
 void CursesConsole::suspend() {

@@ -33,6 +33,9 @@ class CursesConsole {
     // and takes it again afterwards.
     void suspend();
     void resume();
+    // Takes the terminal's new size after a resize and paints everything
+    // again on the next paint.
+    void resized();
 
     int inputDescriptor() const { return 0; }
 

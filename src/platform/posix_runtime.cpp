@@ -25,6 +25,18 @@ int gSignalPipe[2] = {-1, -1};
 // The sysop terminal's modes as found, put back if the door crashes.
 termios gSavedModes{};
 volatile std::sig_atomic_t gHaveSavedModes = 0;
+// Set when the sysop's window changes size; the next paint takes the size.
+volatile std::sig_atomic_t gResized = 0;
+
+void onResize(int) {
+    int saved = errno;
+    gResized = 1;
+    if (gSignalPipe[1] >= 0) {
+        char byte = static_cast<char>(SIGWINCH);
+        [[maybe_unused]] ssize_t rc = ::write(gSignalPipe[1], &byte, 1);
+    }
+    errno = saved;
+}
 
 void onTerminationSignal(int signal) {
     int saved = errno;
@@ -37,9 +49,13 @@ void onTerminationSignal(int signal) {
 }
 
 void onCrash(int signal) {
-    if (gHaveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
-    static const char kShowCursor[] = "\x1b[?25h\x1b[0m\r\n";
-    [[maybe_unused]] ssize_t rc = ::write(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
+    // Only the sysop's terminal is put back: standard output may be the
+    // caller's line instead.
+    if (gHaveSavedModes) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
+        static const char kShowCursor[] = "\x1b[?25h\x1b[0m\r\n";
+        [[maybe_unused]] ssize_t rc = ::write(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -52,6 +68,12 @@ void installSignalHandlers() {
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    // The window's size is taken by the door itself (not inside the curses
+    // library's own reads), so a resize wakes a wait like any other event.
+    struct sigaction resize {};
+    resize.sa_handler = onResize;
+    sigemptyset(&resize.sa_mask);
+    sigaction(SIGWINCH, &resize, nullptr);
     struct sigaction crash {};
     crash.sa_handler = onCrash;
     sigemptyset(&crash.sa_mask);
@@ -118,6 +140,10 @@ void PosixRuntime::shutdown() {
 
 void PosixRuntime::present() {
     ensureConsole();
+    if (gResized) {
+        gResized = 0;
+        curses_.resized();
+    }
     curses_.paint(model_);
 }
 
