@@ -23,7 +23,7 @@ struct Where {
     }
     constexpr std::uint_least32_t line() const { return line_; }
 
-private:
+  private:
     std::uint_least32_t line_ = 0;
 };
 #endif
