@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -34,9 +33,7 @@ int main(int argc, char** argv) {
         return static_cast<int>(ExitStatus::kEmptyCommandLine);
     }
     bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
-    std::string upper = commandLine;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    bool local = upper == "LOCAL";
+    bool local = rattlebone::DoorCall::isLocalCommandLine(commandLine);
     if (local && !terminal) {
         std::fputs("rattlebone: a LOCAL game needs a terminal on standard input and output\n",
                    stderr);

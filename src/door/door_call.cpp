@@ -1,21 +1,12 @@
 #include "door/door_call.h"
 
-#include <algorithm>
-#include <cctype>
 #include <csignal>
 
 #include "door/drop_file_reader.h"
+#include "platform/text.h"
 
 namespace rattlebone {
-namespace {
-
-std::string upperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 DoorCall::DoorCall(RuntimeServices& runtime, CallOptions options)
     : runtime_(runtime),
@@ -37,6 +28,10 @@ DoorCall::DoorCall(RuntimeServices& runtime, CallOptions options)
       title_(terminal_, editor_, traps_),
       game_(runtime, call_, terminal_, editor_, diceView_, instructions_, ledger_) {
     call_.utf8 = options_.utf8;
+}
+
+bool DoorCall::isLocalCommandLine(std::string_view commandLine) {
+    return Text::upperCase(commandLine) == "LOCAL";
 }
 
 ExitStatus DoorCall::run() {
@@ -78,7 +73,7 @@ void DoorCall::runDoor() {
 
 void DoorCall::configuredSteps() {
     const std::string commandLine = runtime_.commandLine();
-    if (upperCase(commandLine) == "LOCAL") {
+    if (isLocalCommandLine(commandLine)) {
         call_.local = true;
         call_.callerName = "Sysop";
         call_.bbsName = "DOS";
@@ -117,7 +112,7 @@ void DoorCall::askAnsi() {
         terminal_.print("", 15);
         editor_.maxInputLength = 1;
         editor_.readLine();
-        std::string answer = upperCase(editor_.inputLine);
+        std::string answer = Text::upperCase(editor_.inputLine);
         if (answer == "Y") {
             call_.ansi = true;
             terminal_.enableAnsiCodes();

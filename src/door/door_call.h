@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "door/call_context.h"
 #include "door/call_options.h"
 #include "door/closing_sequence.h"
@@ -28,6 +30,10 @@ namespace rattlebone {
 class DoorCall {
   public:
     explicit DoorCall(RuntimeServices& runtime, CallOptions options = {});
+
+    // True when the command line asks for a game at the sysop's own
+    // terminal ("LOCAL" in any letter case).
+    static bool isLocalCommandLine(std::string_view commandLine);
 
     // Runs the call to its end and returns the status for the BBS.
     ExitStatus run();

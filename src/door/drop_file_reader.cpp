@@ -6,6 +6,7 @@
 
 #include "platform/door_failure.h"
 #include "platform/number_text.h"
+#include "platform/text.h"
 #include "terminal/terminal.h"
 
 namespace rattlebone {
@@ -22,24 +23,10 @@ struct UartRegisters {
 constexpr UartRegisters kCom1Registers{0x3FC, 0x3FE};
 constexpr UartRegisters kCom2Registers{0x2FC, 0x2FE};
 
-std::string upperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-bool isPadding(char c) {
-    return c == ' ' || c == '\t' || c == '\0';
-}
-
 // A field's value without the blanks or NUL bytes that some BBS software
 // pads its lines and record fields with.
 std::string field(const std::string& text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && isPadding(text[first])) ++first;
-    while (last > first && isPadding(text[last - 1])) --last;
-    return text.substr(first, last - first);
+    return std::string(Text::trimPadding(text));
 }
 
 void setRegisters(CallContext& call, const UartRegisters& registers) {
@@ -55,7 +42,7 @@ void setLocal(CallContext& call) {
 // The port runs at the locked speed of configuration line 9 unless that
 // reads "NO", when it follows the caller's speed.
 void applyPortSpeedRule(const DoorConfig& config, CallContext& call) {
-    if (upperCase(config.lockedSpeed) == "NO") call.portSpeed = call.connectSpeed;
+    if (Text::upperCase(config.lockedSpeed) == "NO") call.portSpeed = call.connectSpeed;
 }
 
 // A data-bits line starting with 7 means seven bits, even parity.
@@ -108,7 +95,7 @@ std::string leadingNumber(const std::string& line) {
 }  // namespace
 
 std::optional<DropFileKind> dropFileKindOf(const std::string& bbsType) {
-    const std::string kind = upperCase(bbsType);
+    const std::string kind = Text::upperCase(bbsType);
     if (kind == "WILDCAT") return DropFileKind::kWildcat;
     if (kind == "DOOR.SYS") return DropFileKind::kDoorSys;
     if (kind == "PCBOARD") return DropFileKind::kPcBoard;
@@ -261,7 +248,7 @@ void DropFileReader::readRbbs(const DoorConfig& config, CallContext& call) {
     call.connectSpeed = leadingNumber(speedLine);
     // A locked speed is both shown and opened; otherwise the port follows
     // the caller's speed.
-    if (upperCase(config.lockedSpeed) != "NO")
+    if (Text::upperCase(config.lockedSpeed) != "NO")
         call.connectSpeed = config.lockedSpeed;
     else
         call.portSpeed = call.connectSpeed;

@@ -1,8 +1,6 @@
 #include "game/craps_game.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -10,6 +8,7 @@
 #include "game/instructions_page.h"
 #include "game/player_ledger.h"
 #include "platform/number_text.h"
+#include "platform/text.h"
 #include "terminal/line_editor.h"
 #include "terminal/terminal.h"
 
@@ -36,17 +35,6 @@ constexpr std::array<Message, 5> kLossMessages = {{
     {"Whoops. You lost your bet.", 15},
     {"Gimme the money, you lost this roll.", 12},
 }};
-
-std::string upperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-std::string padLeft(std::string text, std::size_t width) {
-    if (text.size() < width) text.insert(0, width - text.size(), ' ');
-    return text;
-}
 
 }  // namespace
 
@@ -126,7 +114,7 @@ CrapsGame::BetAnswer CrapsGame::takeOrdinaryBet(double account) {
         terminal_.print("", 15);
         editor_.maxInputLength = 5;
         editor_.readLine();
-        const std::string answer = upperCase(editor_.inputLine);
+        const std::string answer = Text::upperCase(editor_.inputLine);
         if (answer == "Q") return BetAnswer::kQuit;
         terminal_.at(9, 3);
         terminal_.pendingLine = std::string(60, ' ');
@@ -165,7 +153,7 @@ void CrapsGame::takeLastBet(double account) {
 void CrapsGame::showBet() {
     if (!call_.ansi) return;
     terminal_.at(4, 65);
-    terminal_.print(padLeft(NumberText::ofSingle(bet), 4), 11);
+    terminal_.print(Text::padLeft(NumberText::ofSingle(bet), 4), 11);
 }
 
 void CrapsGame::showOdds() {
@@ -187,7 +175,7 @@ bool CrapsGame::decideSet() {
     point = total;
     if (call_.ansi) {
         terminal_.at(4, 44);
-        terminal_.print(padLeft(NumberText::ofSingle(point) + "  ", 5), 15);
+        terminal_.print(Text::padLeft(NumberText::ofSingle(point) + "  ", 5), 15);
     } else {
         terminal_.pendingLine = "Point: " + NumberText::ofSingle(point);
         terminal_.printLine();

@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "platform/number_text.h"
+#include "platform/text.h"
 #include "terminal/terminal.h"
 
 namespace rattlebone {
@@ -106,11 +107,6 @@ const char* plainPipRow(FaceRow kind) {
     return "";
 }
 
-std::string padLeft(std::string text, std::size_t width) {
-    if (text.size() < width) text.insert(0, width - text.size(), ' ');
-    return text;
-}
-
 }  // namespace
 
 void DiceView::drawTable(double account, float rollsLeft) {
@@ -139,7 +135,7 @@ void DiceView::showRoll(int first, int second, float total) {
     drawFace(second, kSecondDieColumn);
     if (call_.ansi) {
         terminal_.at(3, 44);
-        terminal_.print(padLeft(NumberText::ofSingle(total), 3), 11);
+        terminal_.print(Text::padLeft(NumberText::ofSingle(total), 3), 11);
     } else {
         terminal_.pendingLine = "Total: " + NumberText::ofSingle(total);
         terminal_.printLine();

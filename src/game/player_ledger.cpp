@@ -1,7 +1,5 @@
 #include "game/player_ledger.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,6 +9,7 @@
 #include "game/score_bulletin.h"
 #include "platform/key_traps.h"
 #include "platform/number_text.h"
+#include "platform/text.h"
 #include "terminal/terminal.h"
 
 namespace rattlebone {
@@ -32,11 +31,8 @@ class LedgerLock {
 };
 
 std::string ledgerName(const std::string& callerName) {
-    std::string name = callerName.substr(0, PlayerRecord::kNameSize);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    name.resize(PlayerRecord::kNameSize, ' ');
-    return name;
+    return Text::padRight(Text::upperCase(callerName.substr(0, PlayerRecord::kNameSize)),
+                          PlayerRecord::kNameSize);
 }
 
 }  // namespace

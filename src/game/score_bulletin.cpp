@@ -6,6 +6,7 @@
 
 #include "platform/cp437.h"
 #include "platform/number_text.h"
+#include "platform/text.h"
 #include "terminal/terminal.h"
 
 namespace rattlebone {
@@ -36,16 +37,6 @@ struct Piece {
 };
 using Row = std::vector<Piece>;
 
-std::string padRight(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-}
-
-std::string padLeft(std::string text, std::size_t width) {
-    if (text.size() < width) text.insert(0, width - text.size(), ' ');
-    return text;
-}
-
 std::string repeat(const std::string& piece, std::size_t n) {
     std::string out;
     for (std::size_t i = 0; i < n; ++i) out += piece;
@@ -66,16 +57,16 @@ std::string shown(const std::string& field) {
 }
 
 std::string placeText(std::size_t place) {
-    return padLeft(std::to_string(place) + ".", kPlaceWidth);
+    return Text::padLeft(std::to_string(place) + ".", kPlaceWidth);
 }
 
 std::string accountText(double account) {
-    return padLeft(NumberText::ofDouble(account), kAccountWidth);
+    return Text::padLeft(NumberText::ofDouble(account), kAccountWidth);
 }
 
 std::string headings() {
-    return padRight("No.", kPlaceWidth) + kGap + padRight("Player", kNameWidth) + kGap +
-           padLeft("Account", kAccountWidth) + kGap + "Last Play";
+    return Text::padRight("No.", kPlaceWidth) + kGap + Text::padRight("Player", kNameWidth) + kGap +
+           Text::padLeft("Account", kAccountWidth) + kGap + "Last Play";
 }
 
 std::string ansiRow(const AnsiCodes& codes, const Row& row) {
@@ -107,8 +98,8 @@ std::string ScoreBulletin::ansiText(const std::vector<Standing>& standings,
     const AnsiCodes codes = AnsiCodes::ansi();
     const std::string side = cp437("│");
     const std::string line = cp437("─");
-    const std::string title =
-        padRight(std::string((kInside - std::string(kTitle).size()) / 2, ' ') + kTitle, kInside);
+    const std::string title = Text::padRight(
+        std::string((kInside - std::string(kTitle).size()) / 2, ' ') + kTitle, kInside);
 
     std::string out = codes.reset + codes.clearScreen + codes.bold;
     out += ansiRow(codes, {{cp437(" ┌─────╢"), 11},
@@ -120,15 +111,15 @@ std::string ScoreBulletin::ansiText(const std::vector<Standing>& standings,
                            {cp437(" ╟────────────────────┐"), 11}});
     out += ansiRow(codes, {{" " + side, 11}, {title, 14}, {side, 11}});
     out += ansiRow(codes, {{cp437(" ├") + repeat(line, kInside) + cp437("┤"), 11}});
-    out +=
-        ansiRow(codes, {{" " + side, 11}, {padRight("  " + headings(), kInside), 15}, {side, 11}});
+    out += ansiRow(
+        codes, {{" " + side, 11}, {Text::padRight("  " + headings(), kInside), 15}, {side, 11}});
     for (std::size_t i = 0; i < standings.size(); ++i) {
         const Standing& standing = standings[i];
         out += ansiRow(codes, {{" " + side, 11},
                                {"  " + placeText(i + 1), 11},
-                               {kGap + padRight(standing.name, kNameWidth), 10},
+                               {kGap + Text::padRight(standing.name, kNameWidth), 10},
                                {kGap + accountText(standing.account), 15},
-                               {kGap + padRight(standing.date, kDateWidth) + " ", 14},
+                               {kGap + Text::padRight(standing.date, kDateWidth) + " ", 14},
                                {side, 11}});
     }
     out += ansiRow(codes, {{" " + side + std::string(kInside, ' ') + side, 11}});
@@ -156,7 +147,7 @@ std::string ScoreBulletin::plainText(const std::vector<Standing>& standings,
            std::string(kAccountWidth, '-') + kGap + std::string(kDateWidth, '-') + kCrLf;
     for (std::size_t i = 0; i < standings.size(); ++i) {
         const Standing& standing = standings[i];
-        out += placeText(i + 1) + kGap + padRight(standing.name, kNameWidth) + kGap +
+        out += placeText(i + 1) + kGap + Text::padRight(standing.name, kNameWidth) + kGap +
                accountText(standing.account) + kGap + standing.date + kCrLf;
     }
     return out;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/door_failure.h"
+#include "platform/text.h"
 
 namespace rattlebone {
 namespace {
@@ -25,19 +26,6 @@ constexpr std::size_t kInputLimit = 64 * 1024;
 // the stall is seen promptly.
 constexpr std::chrono::milliseconds kWriteSlice{250};
 
-std::string upperCase(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
-}
-
-std::string_view trimmed(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\0'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 bool allDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
         return std::isdigit(static_cast<unsigned char>(c)) != 0;
@@ -47,7 +35,7 @@ bool allDigits(std::string_view text) {
 // "CS", "CS1000" and the like: the option's name, or "" when the field is
 // no option.
 std::string optionName(std::string_view field) {
-    std::string upper = upperCase(field);
+    std::string upper = Text::upperCase(field);
     for (const char* name : {"CS", "DS", "CD"}) {
         std::string_view n(name);
         if (upper.starts_with(n) && (upper.size() == n.size() || allDigits(upper.substr(n.size()))))
@@ -139,7 +127,7 @@ int modemIoctl(int fd, unsigned long request, int* signals) {
 }  // namespace
 
 std::optional<int> comPortNumber(std::string_view name) {
-    std::string upper = upperCase(name);
+    std::string upper = Text::upperCase(name);
     if (!upper.starts_with("COM")) return std::nullopt;
     std::string_view digits = std::string_view(upper).substr(3);
     if (!allDigits(digits) || digits.size() > 4) return std::nullopt;
@@ -167,14 +155,14 @@ OpenRequest parseOpenString(std::string_view text, Where where) {
     auto colon = text.find(':');
     if (colon == std::string_view::npos) raiseFailure(FailureCode::kBadFileNameOrNumber, where);
     OpenRequest request;
-    request.portName = std::string(trimmed(text.substr(0, colon)));
+    request.portName = std::string(Text::trimPadding(text.substr(0, colon)));
     if (request.portName.empty()) raiseFailure(FailureCode::kBadFileNameOrNumber, where);
 
     std::vector<std::string_view> fields;
     std::string_view rest = text.substr(colon + 1);
     for (;;) {
         auto comma = rest.find(',');
-        fields.push_back(trimmed(rest.substr(0, comma)));
+        fields.push_back(Text::trimPadding(rest.substr(0, comma)));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }
@@ -193,7 +181,7 @@ OpenRequest parseOpenString(std::string_view text, Where where) {
     // Parity, data bits, stop bits: positional, each may be empty, and the
     // options may follow at any point.
     for (int position = 0; position < 3 && i < fields.size(); ++position, ++i) {
-        std::string field = upperCase(fields[i]);
+        std::string field = Text::upperCase(fields[i]);
         if (!optionName(field).empty()) break;
         if (field.empty()) continue;
         if (position == 0) {
@@ -272,7 +260,7 @@ void PosixSerialPort::useStandardStreams(int input, int output) {
 void PosixSerialPort::open(const std::string& openString, Where where) {
     OpenRequest request = parseOpenString(openString, where);
     std::optional<int> inherited = inheritedDescriptor(request.portName);
-    bool standardStreams = upperCase(request.portName) == kStandardStreamsPort;
+    bool standardStreams = Text::upperCase(request.portName) == kStandardStreamsPort;
     std::optional<std::string> device;
     if (!inherited && !standardStreams) {
         device = serialDeviceFor(devices_, request.portName);

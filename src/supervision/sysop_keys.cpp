@@ -1,10 +1,9 @@
 #include "supervision/sysop_keys.h"
 
-#include <algorithm>
-#include <cctype>
 
 #include "door/closing_sequence.h"
 #include "door/serial_link.h"
+#include "platform/text.h"
 #include "supervision/time_keeper.h"
 #include "terminal/line_editor.h"
 #include "terminal/status_bar.h"
@@ -17,17 +16,6 @@ constexpr std::uint8_t kAltShiftState = 8;
 constexpr std::uint8_t kAltShiftShiftState = 11;
 constexpr std::uint8_t kAltCapsShiftState = 72;
 constexpr char kEscape = 27;
-
-std::string upperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-std::string trimRight(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
 
 }  // namespace
 
@@ -98,7 +86,7 @@ void SysopKeys::returnToBbs() {
     // The name came from the drop file: its bytes are shown as glyphs, so a
     // control byte in it cannot ring, break the line or move the cursor.
     console.print("Kicking back ");
-    console.printGlyphs(trimRight(call_.callerName));
+    console.printGlyphs(Text::trimTrailingBlanks(call_.callerName));
     console.printLine("...");
     terminal_.pendingLine.clear();
     terminal_.printLine();
@@ -128,7 +116,7 @@ void SysopKeys::chat() {
     console.setColour(15, 0);
     console.printLine("to exit.");
 
-    terminal_.print("Hello " + upperCase(call_.callerName), 11);
+    terminal_.print("Hello " + Text::upperCase(call_.callerName), 11);
     terminal_.printLine();
     terminal_.printLine();
     console.setColour(11, 0);

@@ -16,6 +16,9 @@
 
 namespace rattlebone::testing {
 
+// The whole file's bytes ("" when it cannot be read).
+std::string readWholeFile(const std::string& path);
+
 // A caller's line for tests: bytes the script delivers, bytes the door sent.
 class ScriptedSerial final : public SerialPort {
   public:
@@ -139,6 +142,8 @@ class ScriptedRuntime final : public RuntimeServices {
     void routeFiles(FileService* files) { routedFiles_ = files; }
     const std::string& directory() const { return directory_; }
     std::string path(const std::string& name) const { return directory_ + "/" + name; }
+    // The bytes of a file in the call's directory.
+    std::string fileBytes(const std::string& name) const { return readWholeFile(path(name)); }
     // The local screen's row as UTF-8 text without trailing blanks.
     std::string screenRow(int row) const;
     std::string screenText() const;

@@ -11,13 +11,6 @@
 namespace rattlebone::testing {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void writeLines(const std::string& path, int count) {
     std::ofstream out(path, std::ios::binary);
     for (int i = 1; i <= count; ++i) out << "line " << i << "\r\n";
@@ -111,7 +104,7 @@ TEST(DoorCall, EmptyCommandLineEndsAtOnce) {
     EXPECT_EQ(rt.screenRow(2), "");
     EXPECT_TRUE(rt.scriptedRandom().seeds.empty());
     EXPECT_FALSE(call.errorTrap().installed());
-    EXPECT_TRUE(readFile(rt.path("door.ERR")).empty());
+    EXPECT_TRUE(readWholeFile(rt.path("door.ERR")).empty());
     expectNoLine(rt);
 }
 
@@ -122,7 +115,7 @@ TEST(DoorCall, EightLineConfigurationFailsThroughTheTrap) {
     writeLines(rt.path("door.cfg"), 8);
     DoorCall call(rt);
     EXPECT_EQ(call.run(), ExitStatus::kFailure);
-    std::string log = readFile(rt.path("door.ERR"));
+    std::string log = readWholeFile(rt.path("door.ERR"));
     EXPECT_EQ(log.rfind("Rattlebone ERROR 62 at line", 0), 0u) << log;
     EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
     EXPECT_NE(log.find(" on 06-15-1992 at 10:00:00"), std::string::npos);
@@ -136,7 +129,7 @@ TEST(DoorCall, MissingConfigurationFileFailsThroughTheTrap) {
     DoorCall call(rt);
     EXPECT_EQ(call.run(), ExitStatus::kFailure);
     EXPECT_TRUE(rt.screenContains("File not found"));
-    EXPECT_EQ(readFile(rt.path("door.ERR")).rfind("Rattlebone ERROR 53 at line", 0), 0u);
+    EXPECT_EQ(readWholeFile(rt.path("door.ERR")).rfind("Rattlebone ERROR 53 at line", 0), 0u);
     expectNoLine(rt);
 }
 

@@ -11,13 +11,6 @@
 namespace rattlebone::testing {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -69,7 +62,7 @@ TEST(ErrorTrap, LinesAreAppendedAndEarlierLinesKept) {
                   second.errorTrap().handle({70, 12});
               }),
               ExitStatus::kFailure);
-    EXPECT_EQ(readFile(first.rt.path("door.ERR")),
+    EXPECT_EQ(readWholeFile(first.rt.path("door.ERR")),
               "an earlier line\r\n"
               "Rattlebone ERROR 53 at line 0 on 06-15-1992 at 10:00:00\r\n"
               "Rattlebone ERROR 70 at line 12 on 06-15-1992 at 10:00:00\r\n");
@@ -113,8 +106,9 @@ TEST(ErrorTrap, MessagesByCode) {
             EXPECT_EQ(f.rt.screenRow(3), "") << c.code;
             EXPECT_EQ(f.rt.screenRow(4), "Closing Rattlebone") << c.code;
         }
-        EXPECT_EQ(readFile(f.rt.path("door.ERR")), "Rattlebone ERROR " + std::to_string(c.code) +
-                                                       " at line 7 on 06-15-1992 at 10:00:00\r\n")
+        EXPECT_EQ(readWholeFile(f.rt.path("door.ERR")),
+                  "Rattlebone ERROR " + std::to_string(c.code) +
+                      " at line 7 on 06-15-1992 at 10:00:00\r\n")
             << c.code;
         EXPECT_FALSE(f.rt.serial().isOpen()) << c.code;
         EXPECT_EQ(f.rt.fileService().openCount(), 0) << c.code;
@@ -132,7 +126,7 @@ TEST(ErrorTrap, LocalCallReportsOnTheScreenAlone) {
     EXPECT_EQ(f.rt.screenRow(1), "Bad file name specified");
     EXPECT_EQ(f.rt.screenRow(4), "Closing Rattlebone");
     EXPECT_EQ(f.rt.screenRow(5), "Now Returning to BBS");
-    EXPECT_NE(readFile(f.rt.path("door.ERR")).find("ERROR 64 at line 3 "), std::string::npos);
+    EXPECT_NE(readWholeFile(f.rt.path("door.ERR")).find("ERROR 64 at line 3 "), std::string::npos);
 }
 
 // The caller's line failing again while the failure is reported ends the

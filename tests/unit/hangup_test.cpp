@@ -26,11 +26,6 @@ using dropfiles::joinLines;
 using dropfiles::withLines;
 using dropfiles::writeFile;
 
-std::string fileBytes(const ScriptedRuntime& rt, const std::string& name) {
-    std::ifstream in(rt.path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string recordBytes(const std::string& name, const std::string& date, std::int16_t plays,
                         double account) {
     PlayerRecord::Bytes bytes = PlayerRecord{name, date, plays, account}.encode();
@@ -162,7 +157,7 @@ TEST(HangUpInProcess, EveryWaitEndsThroughTheRightPathWithTheLedgerUnchanged) {
             }
             EXPECT_EQ(rt.screenContains("Carrier Dropped"), carrierLost);
             EXPECT_EQ(rt.line().sent.find("Now Returning to BBS"), std::string::npos);
-            EXPECT_EQ(fileBytes(rt, "crapuser.dat"), rig.ledger);
+            EXPECT_EQ(rt.fileBytes("crapuser.dat"), rig.ledger);
             EXPECT_FALSE(std::filesystem::exists(rt.path("door.ERR")));
             // Every file closed, the line too, and DTR raised on COM1.
             EXPECT_EQ(rt.files().openCount(), 0);

@@ -44,11 +44,6 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<PlayerRecord> recordsIn(const std::string& bytes) {
     std::vector<PlayerRecord> out;
     for (std::size_t at = 0; at + 50 <= bytes.size(); at += 50) {
@@ -344,7 +339,7 @@ TEST(PlayerLedger, PurgeCheckInAndStoreOverTheCaseTable) {
                 "I'm sorry, you have used all of your plays today. Try again tomorrow."));
             EXPECT_TRUE(rt.screenContains("Closing Rattlebone"));
             EXPECT_EQ(rt.pauseSteps, 1500);
-            EXPECT_EQ(readFile(file), before);
+            EXPECT_EQ(readWholeFile(file), before);
             EXPECT_EQ(rt.fileService().openCount(), 0);
             continue;
         }
@@ -355,11 +350,11 @@ TEST(PlayerLedger, PurgeCheckInAndStoreOverTheCaseTable) {
         const PlayerRecord expected{upper, kToday, c.plays, c.account};
         EXPECT_EQ(ledger.record(), expected);
         // Nothing reaches the file before the store.
-        EXPECT_EQ(readFile(file), c.purged || c.noFile ? "" : before);
+        EXPECT_EQ(readWholeFile(file), c.purged || c.noFile ? "" : before);
         EXPECT_EQ(rt.fileService().openCount(), 0);
 
         ledger.store();
-        const std::string after = readFile(file);
+        const std::string after = readWholeFile(file);
         std::vector<PlayerRecord> kept = c.purged ? std::vector<PlayerRecord>{} : c.before;
         std::string expectedTail = c.purged ? "" : c.tail;
         if (*c.number > kept.size()) {
@@ -388,7 +383,7 @@ TEST(PlayerLedger, NewPlayersCheckedInTogetherOnTwoNodesAreBothKept) {
     node2.ledger().record().account = 222;
     node2.ledger().store();
     node1.call.ledger().store();
-    EXPECT_EQ(readFile(node1.rt.path("crapuser.dat")),
+    EXPECT_EQ(readWholeFile(node1.rt.path("crapuser.dat")),
               bytesOf({rec("ANN", kToday, 1, 10), rec("SECOND", kToday, 1, 222),
                        rec("FIRST", kToday, 1, 111)}));
 }
@@ -406,7 +401,7 @@ TEST(PlayerLedger, StoreAfterAnotherNodesPurgeWritesNoGap) {
     node2.ledger().purgeIfNewMonth();
     EXPECT_FALSE(std::filesystem::exists(node1.rt.path("crapuser.dat")));
     node1.call.ledger().store();
-    EXPECT_EQ(readFile(node1.rt.path("crapuser.dat")), bytesOf({rec("SYSOP", kToday, 2, 30)}));
+    EXPECT_EQ(readWholeFile(node1.rt.path("crapuser.dat")), bytesOf({rec("SYSOP", kToday, 2, 30)}));
     EXPECT_EQ(node1.call.ledger().recordNumber(), 1u);
 }
 
@@ -467,7 +462,7 @@ TEST(PlayerLedger, ConcurrentNodesLoseNoRecord) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    const std::string bytes = readFile(rig.rt.path("crapuser.dat"));
+    const std::string bytes = readWholeFile(rig.rt.path("crapuser.dat"));
     EXPECT_EQ(bytes.size() % 50, 0u);
     std::map<std::string, std::vector<PlayerRecord>> byName;
     for (const PlayerRecord& r : recordsIn(bytes)) byName[r.name].push_back(r);

@@ -22,11 +22,6 @@
 namespace rattlebone::testing {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -60,7 +55,7 @@ TEST(ReplaceFile, NewFileIsPutInPlaceWholeAndReadableByAll) {
     ScriptedRuntime rt;
     const std::string contents = std::string("\x1b[0m\r\n", 6) + std::string(200000, 'x');
     rt.files().replaceFile("NEW.BBS", contents);
-    EXPECT_EQ(readFile(rt.path("NEW.BBS")), contents);
+    EXPECT_EQ(readWholeFile(rt.path("NEW.BBS")), contents);
     struct stat info {};
     ASSERT_EQ(::stat(rt.path("NEW.BBS").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
@@ -68,7 +63,7 @@ TEST(ReplaceFile, NewFileIsPutInPlaceWholeAndReadableByAll) {
     // An absolute path is used as it is; an empty file is a file too.
     rt.files().replaceFile(rt.path("EMPTY.SCR"), "");
     EXPECT_TRUE(std::filesystem::exists(rt.path("EMPTY.SCR")));
-    EXPECT_EQ(readFile(rt.path("EMPTY.SCR")), "");
+    EXPECT_EQ(readWholeFile(rt.path("EMPTY.SCR")), "");
 }
 
 TEST(ReplaceFile, OldFileStaysWholeUntilTheNewOneTakesItsName) {
@@ -88,7 +83,7 @@ TEST(ReplaceFile, OldFileStaysWholeUntilTheNewOneTakesItsName) {
     // truncated mix; replaced by a rename, it is still the old file whole.
     EXPECT_EQ(readAll(reader), "the old bulletin, every byte of it");
     ::close(reader);
-    EXPECT_EQ(readFile(path), "the new one");
+    EXPECT_EQ(readWholeFile(path), "the new one");
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino);
@@ -107,7 +102,7 @@ TEST(ReplaceFile, ReaderOnlyEverSeesOneWholeVersion) {
     std::thread reader([&] {
         for (bool last = false; !last;) {
             last = done.load();
-            std::string seen = readFile(path);
+            std::string seen = readWholeFile(path);
             if (seen != longer && seen != shorter) ++torn;
         }
     });
@@ -116,7 +111,7 @@ TEST(ReplaceFile, ReaderOnlyEverSeesOneWholeVersion) {
     done = true;
     reader.join();
     EXPECT_EQ(torn, 0);
-    EXPECT_EQ(readFile(path), longer);
+    EXPECT_EQ(readWholeFile(path), longer);
     EXPECT_EQ(namesIn(rt.directory()), std::set<std::string>{"RATLBONE.SCR"});
 }
 
@@ -142,7 +137,7 @@ TEST(ReplaceFile, FailureLeavesTheOldFileAndNoTemporary) {
         EXPECT_EQ(failureOf([&] { rt.files().replaceFile(c.path, "new text"); }), c.code);
         EXPECT_EQ(namesIn(rt.directory()), (std::set<std::string>{"ADIR", "RATLBONE.BBS"}));
         EXPECT_TRUE(namesIn(rt.path("ADIR")).empty());
-        EXPECT_EQ(readFile(rt.path("RATLBONE.BBS")), old);
+        EXPECT_EQ(readWholeFile(rt.path("RATLBONE.BBS")), old);
     }
 }
 
@@ -163,7 +158,7 @@ TEST(ReplaceFile, DiskFillingUpPartWayLeavesTheOldFileWhole) {
     std::signal(SIGXFSZ, savedSignal);
 
     EXPECT_EQ(code, FailureCode::kDiskFull);
-    EXPECT_EQ(readFile(rt.path("RATLBONE.BBS")), old);
+    EXPECT_EQ(readWholeFile(rt.path("RATLBONE.BBS")), old);
     EXPECT_EQ(namesIn(rt.directory()), std::set<std::string>{"RATLBONE.BBS"});
 }
 

@@ -29,11 +29,6 @@ void writeConfig(const ScriptedRuntime& rt, const std::string& bbsType,
                         "\r\n"));
 }
 
-std::string fileText(const ScriptedRuntime& rt, const std::string& name) {
-    std::ifstream in(rt.path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(RemoteCall, OpensTheCallersLineFromTheDropFile) {
     struct Case {
         const char* name;
@@ -147,7 +142,7 @@ TEST(RemoteCall, DropFileFailuresEndThroughTheErrorTrap) {
         DoorCall call(rt);
         EXPECT_EQ(call.run(), ExitStatus::kFailure);
         EXPECT_TRUE(rt.line().openStrings.empty());
-        EXPECT_EQ(fileText(rt, "door.ERR").rfind(c.logged, 0), 0u) << fileText(rt, "door.ERR");
+        EXPECT_EQ(rt.fileBytes("door.ERR").rfind(c.logged, 0), 0u) << rt.fileBytes("door.ERR");
         EXPECT_EQ(rt.fileService().openCount(), 0);
     }
 }
@@ -273,7 +268,7 @@ TEST(RemoteCall, DropFileOptionReplacesConfigurationLineFour) {
     writeConfig(rt, "DOOR.SYS", "NO");
     DoorCall call(rt);
     EXPECT_EQ(call.run(), ExitStatus::kFailure);
-    EXPECT_EQ(fileText(rt, "door.ERR").rfind("Rattlebone ERROR 53 at line", 0), 0u);
+    EXPECT_EQ(rt.fileBytes("door.ERR").rfind("Rattlebone ERROR 53 at line", 0), 0u);
 }
 
 TEST(RemoteCall, Utf8OptionTranslatesTheCallersBytesAndNothingElse) {

@@ -35,11 +35,6 @@ void writeLedger(const ScriptedRuntime& rt, const std::vector<PlayerRecord>& rec
     }
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::set<std::string> namesIn(const std::string& directory) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(directory))
@@ -137,7 +132,7 @@ const std::string kBottomRow =
 
 void expectBulletins(ScriptedRuntime& rt, const std::vector<Place>& places) {
     SCOPED_TRACE("bulletins of " + std::to_string(places.size()) + " places");
-    const std::string plain = readFile(rt.path("RATLBONE.SCR"));
+    const std::string plain = readWholeFile(rt.path("RATLBONE.SCR"));
     EXPECT_EQ(plain.find('\x1b'), std::string::npos);
     std::vector<std::string> lines = linesOf(plain);
     ASSERT_GE(lines.size(), kPlainHeader);
@@ -151,7 +146,7 @@ void expectBulletins(ScriptedRuntime& rt, const std::vector<Place>& places) {
         expected.push_back(plainLine(static_cast<int>(i + 1), places[i]));
     EXPECT_EQ(plainPlaces(plain), expected);
 
-    const std::string ansi = readFile(rt.path("RATLBONE.BBS"));
+    const std::string ansi = readWholeFile(rt.path("RATLBONE.BBS"));
     // CP437, not UTF-8: no lead byte of a UTF-8 box-drawing character.
     EXPECT_EQ(ansi.find('\xE2'), std::string::npos);
     AnsiScreen screen = screenOf(ansi);
@@ -250,7 +245,7 @@ TEST(ScoreBulletin, EmptyPathWritesNothing) {
         EXPECT_EQ(namesIn(rt.directory()), expected);
         for (const std::string& name : {c.bulletin, c.score}) {
             if (!name.empty()) {
-                EXPECT_NE(readFile(rt.path(name)).find("SYSOP"), std::string::npos);
+                EXPECT_NE(readWholeFile(rt.path(name)).find("SYSOP"), std::string::npos);
             }
         }
     }
@@ -272,10 +267,10 @@ TEST(ScoreBulletin, EveryStoredPlayRewritesBothFiles) {
         DoorCall call(rt);
         EXPECT_EQ(call.run(), ExitStatus::kOrderly);
     }
-    std::vector<std::string> places = plainPlaces(readFile(rt.path("RATLBONE.SCR")));
+    std::vector<std::string> places = plainPlaces(readWholeFile(rt.path("RATLBONE.SCR")));
     ASSERT_EQ(places.size(), 10u);
     EXPECT_EQ(places[9], plainLine(10, {"ROLLER", "260", "06-14-1992"}));
-    EXPECT_EQ(readFile(rt.path("RATLBONE.BBS")).find("SYSOP"), std::string::npos);
+    EXPECT_EQ(readWholeFile(rt.path("RATLBONE.BBS")).find("SYSOP"), std::string::npos);
 
     // Another node's player drops to 10, then the sysop wins 20 (odds 2 on
     // a come-out 7) and passes ROLLER.
@@ -289,11 +284,11 @@ TEST(ScoreBulletin, EveryStoredPlayRewritesBothFiles) {
         DoorCall call(rt);
         EXPECT_EQ(call.run(), ExitStatus::kOrderly);
     }
-    places = plainPlaces(readFile(rt.path("RATLBONE.SCR")));
+    places = plainPlaces(readWholeFile(rt.path("RATLBONE.SCR")));
     ASSERT_EQ(places.size(), 10u);
     EXPECT_EQ(places[8], plainLine(9, {"PLAYER 9", "600", "06-14-1992"}));
     EXPECT_EQ(places[9], plainLine(10, {"SYSOP", "270", kToday}));
-    const std::string ansi = readFile(rt.path("RATLBONE.BBS"));
+    const std::string ansi = readWholeFile(rt.path("RATLBONE.BBS"));
     EXPECT_NE(ansi.find("\x1b[32;40m  SYSOP"), std::string::npos);
     EXPECT_EQ(ansi.find("ROLLER"), std::string::npos);
     EXPECT_EQ(namesIn(rt.directory()), (std::set<std::string>{"crapuser.dat", "crapuser.lck",
@@ -311,12 +306,13 @@ TEST(ScoreBulletin, UnwritableBulletinIsReportedAfterThePlayIsStored) {
         EXPECT_EQ(call.run(), ExitStatus::kFailure);
     }
     std::vector<PlayerRecord> stored;
-    const std::string ledger = readFile(rt.path("crapuser.dat"));
+    const std::string ledger = readWholeFile(rt.path("crapuser.dat"));
     ASSERT_EQ(ledger.size(), PlayerRecord::kSize);
     PlayerRecord::Bytes bytes{};
     std::copy(ledger.begin(), ledger.end(), bytes.begin());
     EXPECT_EQ(PlayerRecord::decode(bytes), rec("SYSOP", kToday, 250));
-    EXPECT_NE(readFile(rt.path("door.ERR")).find("Rattlebone ERROR 75 at line"), std::string::npos);
+    EXPECT_NE(readWholeFile(rt.path("door.ERR")).find("Rattlebone ERROR 75 at line"),
+              std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory(rt.path("RATLBONE.BBS")));
     EXPECT_TRUE(std::filesystem::is_empty(rt.path("RATLBONE.BBS")));
     EXPECT_FALSE(std::filesystem::exists(rt.path("RATLBONE.SCR")));
