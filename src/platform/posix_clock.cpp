@@ -42,6 +42,10 @@ std::string PosixClock::dateText() {
     return text;
 }
 
+double PosixClock::elapsedSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - startMonotonic_).count();
+}
+
 float PosixClock::secondsOfDay() {
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - startMonotonic_;
     return static_cast<float>(std::floor(startSecondsOfDay_ + elapsed.count()));

@@ -16,6 +16,7 @@ class PosixClock final : public Clock {
     std::string timeText() override;
     std::string dateText() override;
     float secondsOfDay() override;
+    double elapsedSeconds() override;
 
   private:
     double startSecondsOfDay_ = 0;

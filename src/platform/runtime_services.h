@@ -149,6 +149,9 @@ class Clock {
     // advanced by a monotonic clock: it keeps counting past 86399 and never
     // jumps with a clock step or a daylight-saving change.
     virtual float secondsOfDay() = 0;
+    // Seconds since the call began on the same monotonic clock, with
+    // sub-second resolution: for waits shorter than a second.
+    virtual double elapsedSeconds() = 0;
 };
 
 class RandomSource {

@@ -63,6 +63,7 @@ class ScriptedClock final : public Clock {
     std::string timeText() override;
     std::string dateText() override;
     float secondsOfDay() override;
+    double elapsedSeconds() override { return elapsed; }
 
     // Wall clock at the start: day count from a civil date and a time.
     void setStart(int month, int day, int year, int hour, int minute, int second);
