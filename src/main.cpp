@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     try {
         rattlebone::PosixRuntime runtime(commandLine, headless, options.ports);
         std::string why;
-        if (!runtime.start(why)) {
+        if (!runtime.start(why, local)) {
             std::fprintf(stderr, "rattlebone: %s\n", why.c_str());
             return static_cast<int>(ExitStatus::kNoTerminal);
         }

@@ -11,6 +11,12 @@ struct CallOptions {
     std::string dropFilePath;
     // Everything sent to the caller goes out as UTF-8 instead of code page 437.
     bool utf8 = false;
+    // A drop file that says the call is local is the sysop's own logon at
+    // this terminal, with the local screen and the hot keys. Without it such
+    // a call is a caller on standard input and output: boards write "local"
+    // for remote callers of doors that run on standard I/O, and no caller
+    // may ever reach a sysop's hot key.
+    bool localLogon = false;
 };
 
 }  // namespace rattlebone

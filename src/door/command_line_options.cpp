@@ -73,6 +73,8 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
             options.call.dropFilePath = std::string(path);
         } else if (arg == "--utf8") {
             options.call.utf8 = true;
+        } else if (arg == "--local-logon") {
+            options.call.localLogon = true;
         } else {
             return usage("unknown option '" + std::string(arg) + "'");
         }
@@ -94,7 +96,8 @@ bool CommandLineOptions::usesStandardStreams() const {
 }
 
 std::string CommandLineOptions::usageLine() {
-    return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--utf8] (CONFIG | LOCAL)";
+    return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--utf8] [--local-logon] "
+           "(CONFIG | LOCAL)";
 }
 
 std::string CommandLineOptions::helpText() {
@@ -112,6 +115,10 @@ std::string CommandLineOptions::helpText() {
            "  --dropfile PATH     read this drop file instead of the one on line 4 of\n"
            "                      CONFIG, so that one CONFIG serves every node\n"
            "  --utf8              send the caller UTF-8 instead of code page 437\n"
+           "  --local-logon       a drop file that says the call is local is the sysop's\n"
+           "                      own logon at this terminal (the local screen and the\n"
+           "                      hot keys); without it such a call is played with a\n"
+           "                      caller on standard input and output\n"
            "  --help              show this text\n"
            "  --version           show the version\n";
 }

@@ -90,6 +90,7 @@ void DoorCall::configuredSteps() {
         // A reader that finds the call local skips the caller's line;
         // otherwise the line is opened from what the drop file left.
         DropFileReader(runtime_.files(), terminal_, runtime_.serial()).readDropFile(config_, call_);
+        if (call_.local && !options_.localLogon) takeCallerOnStandardStreams();
         if (!call_.local) {
             call_.speedShown = call_.connectSpeed;
             link_.openLink();
@@ -103,6 +104,21 @@ void DoorCall::configuredSteps() {
     ledger_.checkIn();
     game_.play(ledger_.record());
     closing_.closeDoor();
+}
+
+void DoorCall::takeCallerOnStandardStreams() {
+    // The drop file calls it a local call, but boards write that for remote
+    // callers of doors run on standard I/O (the caller's pty or socket is the
+    // door's own terminal): the caller plays there, with no sysop's screen
+    // and no hot keys. A sysop's own logon plays the same way.
+    call_.local = false;
+    call_.comPort = std::string(kStandardStreamsPort);
+    call_.connectSpeed.clear();
+    call_.portSpeed.clear();
+    call_.lineSettings.clear();
+    call_.modemControlPort = 0;
+    call_.modemStatusPort = 0;
+    call_.sendLineFeed = true;
 }
 
 void DoorCall::askAnsi() {

@@ -57,6 +57,9 @@ class DoorCall {
   private:
     void runDoor();
     void configuredSteps();
+    // A call the drop file says is local, without --local-logon: the caller
+    // on the door's standard input and output.
+    void takeCallerOnStandardStreams();
     void onSignal(int signal);
 
     RuntimeServices& runtime_;

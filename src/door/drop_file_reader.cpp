@@ -279,6 +279,11 @@ void DropFileReader::readDoor32(const DoorConfig& config, CallContext& call) {
     // for "no handle"), never a line of their own.
     const std::optional<int> handle = handleOf(lines[2]);
     const bool live = handle && *handle > 2 && line_.isLiveLine(*handle);
+    // The emulation holds for every call: boards mark remote callers of
+    // doors on standard I/O as local too.
+    const std::string emulation = field(lines[10]);
+    if (emulation == "0") setAnsi(call, false);
+    if (emulation == "1") setAnsi(call, true);
     if (!live && field(lines[1]) == "0") {
         setLocal(call);
         return;
@@ -289,9 +294,6 @@ void DropFileReader::readDoor32(const DoorConfig& config, CallContext& call) {
     // character format of the door's (configuration line 9 does not apply).
     call.portSpeed.clear();
     call.lineSettings.clear();
-    const std::string emulation = field(lines[10]);
-    if (emulation == "0") setAnsi(call, false);
-    if (emulation == "1") setAnsi(call, true);
     call.sendLineFeed = true;
 }
 

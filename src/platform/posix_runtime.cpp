@@ -102,13 +102,20 @@ PosixRuntime::~PosixRuntime() {
     shutdown();
 }
 
-bool PosixRuntime::start(std::string& why) {
+bool PosixRuntime::start(std::string& why, bool consoleRequired) {
     if (headless_) return true;
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         why = "the local console needs a terminal on standard input and output";
         return false;
     }
     if (!terminalTypeKnown(STDOUT_FILENO)) {
+        // A remote call does not need the sysop's screen, and the terminal
+        // may well be the caller's (a board that runs the door on the
+        // caller's pty passes its own TERM): the call is played headless.
+        if (!consoleRequired) {
+            headless_ = true;
+            return true;
+        }
         why = "the terminal type is unknown (check TERM)";
         return false;
     }

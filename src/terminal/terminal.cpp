@@ -19,9 +19,11 @@ Terminal::Terminal(RuntimeServices& runtime, CallContext& call, KeyTraps& traps,
 
 AnsiCodes AnsiCodes::ansi() {
     const std::string esc = "\x1b";
-    return AnsiCodes{esc + "[0m",     esc + "[1m",     esc + "[2J",
-                     esc + "[34;40m", esc + "[32;40m", esc + "[36;40m",
-                     esc + "[31;40m", esc + "[33;40m", esc + "[37;40m"};
+    // The clear homes the cursor as well: ANSI.SYS-style terminals do that
+    // on ESC[2J alone, xterm-style ones (most callers today) do not.
+    return AnsiCodes{esc + "[0m",     esc + "[1m",     esc + "[2J" + esc + "[H", esc + "[34;40m",
+                     esc + "[32;40m", esc + "[36;40m", esc + "[31;40m",          esc + "[33;40m",
+                     esc + "[37;40m", esc + "[H"};
 }
 
 const std::string& AnsiCodes::forColour(int colour) const {
@@ -125,6 +127,11 @@ void Terminal::clearScreen() {
     pendingPrefix = codes_.clearScreen;
     emitColoured();
     statusBar_.drawStatusBar();
+    // The status bar's blank line has taken the caller's first row; the
+    // sysop's cursor is back at the top of the cleared screen, and so the
+    // caller's goes too, so that each new screen stands on the same rows on
+    // both sides.
+    send(codes_.home);
 }
 
 void Terminal::moveCursor() {

@@ -17,6 +17,7 @@ class TimeKeeper;
 struct AnsiCodes {
     std::string reset, bold, clearScreen;
     std::string blue, green, cyan, red, yellow, white;
+    std::string home;  // the cursor to row 1, column 1
 
     // The sequences of an ANSI call.
     static AnsiCodes ansi();

@@ -64,18 +64,21 @@ TEST_F(SysopHotKeys, F10SendsTheCallerBack) {
     sysop_.send(kF10);
     EXPECT_EQ(door_.waitExit(), ProcessEnd::exited(0));
 
-    // Both screens cleared: the sysop's notice at row 1 (the caller has
-    // the status bar's line there), two empty lines, the texts.
+    // Both screens cleared, each cursor at the top: the sysop's notice at
+    // row 1 (for the sysop alone), then on both sides two empty lines and
+    // the texts.
     EXPECT_EQ(sysop_.rowText(1), "Kicking back JANE CALLER...") << sysop_.dump();
     EXPECT_EQ(colourAt(sysop_, 1, 1), 10);
     for (PtyTerminal* screen : {&sysop_, &caller_}) {
-        for (int row = 2; row <= 3; ++row) EXPECT_EQ(screen->rowText(row), "") << screen->dump();
-        EXPECT_EQ(screen->rowText(4), "A CRITICAL error has occured!!!!!") << screen->dump();
-        EXPECT_EQ(colourAt(*screen, 4, 1), 12);
-        EXPECT_EQ(screen->rowText(5), "Returning you to RATTLE BBS");
-        EXPECT_EQ(colourAt(*screen, 5, 1), 11);
-        EXPECT_EQ(colourAt(*screen, 5, 18), 14);
-        expectClosingLinesAt(*screen, 6);
+        const int top = screen == &sysop_ ? 2 : 1;
+        for (int row = top; row <= top + 1; ++row)
+            EXPECT_EQ(screen->rowText(row), "") << screen->dump();
+        EXPECT_EQ(screen->rowText(top + 2), "A CRITICAL error has occured!!!!!") << screen->dump();
+        EXPECT_EQ(colourAt(*screen, top + 2, 1), 12);
+        EXPECT_EQ(screen->rowText(top + 3), "Returning you to RATTLE BBS");
+        EXPECT_EQ(colourAt(*screen, top + 3, 1), 11);
+        EXPECT_EQ(colourAt(*screen, top + 3, 18), 14);
+        expectClosingLinesAt(*screen, top + 4);
     }
     EXPECT_EQ(caller_.rowText(1), "");
     EXPECT_FALSE(caller_.contains("Kicking back"));
@@ -125,7 +128,7 @@ TEST_F(SysopHotKeys, F7ChatsBothWaysUntilTheCallersEscape) {
     EXPECT_EQ(colourAt(caller_, caller_.findRow("I'll type"), 1), 10);
     caller_.send("q\r");
     EXPECT_EQ(door_.waitExit(), ProcessEnd::exited(0));
-    expectClosingLinesAt(caller_, 2);
+    expectClosingLinesAt(caller_, 1);
     const std::vector<LedgerEntry> entries = ledgerEntries(door_.directory().read("crapuser.dat"));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].plays, 2);

@@ -76,21 +76,6 @@ TEST(PtyTerminal, CallerLineShowsCodePage437Glyphs) {
     EXPECT_EQ(term.cell(1, 1).fg, 6);
 }
 
-TEST(PtyTerminal, ErasingACallersDisplayHomesTheCursor) {
-    // As on a BBS caller's ANSI terminal; the sysop's terminal keeps the
-    // cursor where it was. The sequence may arrive in two reads.
-    for (auto encoding : {PtyTerminal::Encoding::kCp437, PtyTerminal::Encoding::kUtf8}) {
-        PtyTerminal term(25, 80, encoding);
-        writeSlave(term, "\x1b[5;9Hold\x1b[");
-        ASSERT_TRUE(term.waitFor("old"));
-        writeSlave(term, "2Jnew");
-        ASSERT_TRUE(term.waitFor("new"));
-        const bool caller = encoding == PtyTerminal::Encoding::kCp437;
-        EXPECT_EQ(term.findRow("new"), caller ? 1 : 5);
-        EXPECT_FALSE(term.contains("old"));
-    }
-}
-
 TEST(PtyTerminal, WaitingForWhatNeverComesReturnsFalse) {
     PtyTerminal term;
     writeSlave(term, "something else");

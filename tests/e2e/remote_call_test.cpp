@@ -36,10 +36,10 @@ void startCall(DoorProcess& door, PtyTerminal& caller, const std::string& graphi
 // on the caller's terminal.
 void answerToFirstBet(DoorProcess& door, PtyTerminal& caller) {
     ASSERT_TRUE(typeAndSettle(door, caller, caller, "y\r", [](const PtyTerminal& t) {
-        return t.contains(kPressEnter) && t.findRow("Version 1.5") == 6;
+        return t.contains(kPressEnter) && t.findRow("Version 1.5") == 5;
     })) << caller.dump();
-    expectTitle(caller, 2);
-    EXPECT_EQ(caller.rowText(1), "");
+    // The title stands on the rows it has on the sysop's screen.
+    expectTitle(caller, 1);
     ASSERT_TRUE(typeAndSettle(door, caller, caller, "\r", [](const PtyTerminal& t) {
         return atBetPrompt(t, 25);
     })) << caller.dump();
@@ -71,7 +71,7 @@ TEST(RemoteDoorCall, AnsiCallerPlaysASetWhileTheSysopWatches) {
 
     caller.send("q\r");
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
-    expectClosingLinesAt(caller, 2);
+    expectClosingLinesAt(caller, 1);
     expectClosingLinesAt(sysop, 1);
     const std::vector<LedgerEntry> entries = ledgerEntries(door.directory().read("crapuser.dat"));
     ASSERT_EQ(entries.size(), 1u);
@@ -98,7 +98,7 @@ TEST(RemoteDoorCall, Utf8CallerSeesTheBoardInUnicode) {
     EXPECT_EQ(caller.received().find("\xDA\xC4"), std::string::npos);
     caller.send("q\r");
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
-    expectClosingLinesAt(caller, 2);
+    expectClosingLinesAt(caller, 1);
 }
 
 // The lines the caller has been sent, split at CR LF.
@@ -218,7 +218,7 @@ TEST(RemoteDoorCall, CallerOnStandardInputAndOutput) {
 
     caller.send("q\r");
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
-    expectClosingLinesAt(caller, 2);
+    expectClosingLinesAt(caller, 1);
     // Nothing of the local screen reached the caller's line.
     EXPECT_EQ(caller.received().find("[ALT-D]"), std::string::npos);
     EXPECT_EQ(caller.received().find("\x1b[?1049h"), std::string::npos);
@@ -226,6 +226,47 @@ TEST(RemoteDoorCall, CallerOnStandardInputAndOutput) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, ledgerName(kCaller));
     EXPECT_EQ(entries[0].account, 250);
+}
+
+// A board that runs native doors on the caller's own pty writes DOOR32.SYS
+// comm type 0 and handle -1 for every call, remote callers included, and
+// passes a TERM of its own. That call is the caller's on standard input
+// and output: no sysop's screen, and no hot key reaches the shell or ends
+// the call, whatever the caller types.
+TEST(RemoteDoorCall, Door32LocalMarksOnAPtyAreTheCallersWithNoHotKeys) {
+    PtyTerminal caller(25, 80, cp437());
+    DoorProcess door(caller);
+    door.setEnvironment("TERM=pc3");
+    door.setEnvironment("SHELL=/bin/sh");
+    door.directory().write("door.cfg",
+                           "TEST BBS\r\nSYSOP\r\n\r\nDOOR32.SYS\r\nDOOR32\r\nRATLBONE.BBS\r\n"
+                           "RATLBONE.SCR\r\n3\r\nNO\r\n");
+    door.directory().write("DOOR32.SYS",
+                           "0\r\n-1\r\n38400\r\nTEST BBS 1.0\r\n1\r\nJane Caller\r\nJANE CALLER\r\n"
+                           "50\r\n45\r\n1\r\n1\r\n");
+    door.start({"door.cfg"});
+    ASSERT_TRUE(door.waitForConsole(kQuestion)) << caller.dump();
+    // Alt+D as ESC d and as the meta byte, F10 and F7 as an xterm sends
+    // them: answers to the question, which is asked again.
+    caller.send(
+        "\x1b"
+        "d\xe4\x1b[21~\x1b[18~\r");
+    ASSERT_TRUE(waitOn(door, caller, [](const PtyTerminal& t) {
+        const std::string& sent = t.received();
+        const std::size_t first = sent.find(kQuestion);
+        return first != std::string::npos && sent.find(kQuestion, first + 1) != std::string::npos;
+    })) << caller.dump();
+    ASSERT_NO_FATAL_FAILURE(answerToFirstBet(door, caller));
+    expectFreshBoard(caller);
+    caller.send("q\r");
+    EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
+    expectClosingLinesAt(caller, 1);
+    for (const char* sysopText :
+         {"[ALT-D]", "Type EXIT", "Kicking back", "Sysop, press", "A CRITICAL", "\x1b[?1049h"})
+        EXPECT_EQ(caller.received().find(sysopText), std::string::npos) << sysopText;
+    const std::vector<LedgerEntry> entries = ledgerEntries(door.directory().read("crapuser.dat"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, ledgerName(kCaller));
 }
 
 }  // namespace

@@ -183,7 +183,6 @@ void PtyTerminal::take(const char* bytes, std::size_t length) {
         vterm_input_write(vterm_, bytes, length);
         return;
     }
-    static constexpr std::string_view kEraseDisplay = "\x1b[2J";
     std::string glyphs;
     for (std::size_t i = 0; i < length; ++i) {
         auto byte = static_cast<unsigned char>(bytes[i]);
@@ -191,16 +190,6 @@ void PtyTerminal::take(const char* bytes, std::size_t length) {
             glyphs += static_cast<char>(byte);
         else
             Cp437::appendUtf8(glyphs, Cp437::toUnicode(byte));
-        // The match is kept across reads, so a sequence split between two
-        // of them is seen too.
-        if (byte == static_cast<unsigned char>(kEraseDisplay[eraseMatched_]))
-            ++eraseMatched_;
-        else
-            eraseMatched_ = byte == 0x1b ? 1 : 0;
-        if (eraseMatched_ == kEraseDisplay.size()) {
-            glyphs += "\x1b[H";
-            eraseMatched_ = 0;
-        }
     }
     vterm_input_write(vterm_, glyphs.data(), glyphs.size());
 }

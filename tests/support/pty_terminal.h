@@ -40,13 +40,11 @@ class PtyTerminal {
   public:
     // How the program's bytes are read: the sysop's terminal speaks UTF-8;
     // a caller's terminal receives code page 437 bytes, shown here as their
-    // glyphs (control bytes and escape sequences are kept as they are), and
-    // behaves as the ANSI terminals of BBS callers do, where erasing the
-    // display (ESC [2J) also homes the cursor.
+    // glyphs (control bytes and escape sequences are kept as they are).
     // kUtf8: a terminal as the sysop has it. kCp437: a BBS caller's
-    // terminal (code page 437 bytes, ESC [2J also homes the cursor).
-    // kUtf8Caller: a caller's terminal that reads UTF-8 (a door run with
-    // --utf8), homing on ESC [2J like the other callers.
+    // terminal. kUtf8Caller: a caller's terminal that reads UTF-8 (a door
+    // run with --utf8). Each behaves as an xterm-style terminal: erasing the
+    // display (ESC [2J) leaves the cursor where it is.
     enum class Encoding { kUtf8, kCp437, kUtf8Caller };
 
     explicit PtyTerminal(int rows = 25, int columns = 80, Encoding encoding = Encoding::kUtf8);
@@ -126,8 +124,6 @@ class PtyTerminal {
     bool alternateScreen_ = false;
     // A small scanner of CSI ? ... h / l sequences in the raw output.
     int scanState_ = 0;
-    // How much of ESC [2J the caller's output has just matched.
-    std::size_t eraseMatched_ = 0;
     std::string scanParameters_;
 };
 

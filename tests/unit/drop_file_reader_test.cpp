@@ -144,6 +144,14 @@ Fields localCall(std::string name, std::string minutes, std::string portSpeed) {
     return f;
 }
 
+// A local mark in DOOR32.SYS (which boards also write for remote callers on
+// standard I/O) still carries the emulation line.
+Fields localCallWithAnsi(std::string name, std::string minutes) {
+    Fields f = localCall(std::move(name), std::move(minutes), "NO");
+    f.ansi = Ansi::kOn;
+    return f;
+}
+
 TEST(DoorSysReader, ReadsEveryShape) {
     const std::string nul(3, '\0');
     std::string mixed = "COM2:\r\n2400\n8\r";
@@ -354,7 +362,7 @@ TEST(Door32Reader, ReadsEveryShape) {
         {"comm type 0 with -1: a local call",
          joinLines(withLines(door32Sys(), {{1, "0"}, {2, "-1"}, {3, "0"}}), "\r\n"),
          {},
-         localCall("JANEC", "45", "NO")},
+         localCallWithAnsi("JANEC", "45")},
         {"comm type 1 on a terminal handed down, ASCII",
          joinLines(withLines(door32Sys(), {{1, "1"}, {2, "4"}, {3, "19200"}, {10, "0"}}), "\r\n"),
          {4},
@@ -366,11 +374,11 @@ TEST(Door32Reader, ReadsEveryShape) {
         {"comm type 0 with a handle that is not live is local",
          joinLines(withLines(door32Sys(), {{1, "0"}, {2, "9"}}), "\n"),
          {7},
-         localCall("JANEC", "45", "NO")},
+         localCallWithAnsi("JANEC", "45")},
         {"handle 0 is the door's own input, never a line: local for comm type 0",
          joinLines(withLines(door32Sys(), {{1, "0"}, {2, "0"}}), "\n"),
          {0, 1, 2},
-         localCall("JANEC", "45", "NO")},
+         localCallWithAnsi("JANEC", "45")},
         {"handle 0 of a telnet call is standard input and output",
          joinLines(withLines(door32Sys(), {{2, "0"}}), "\n"),
          {0, 1, 2},

@@ -54,18 +54,18 @@ int ansiIndex(int pcColour) {
 
 // Every non-blank cell of rows first..last: the same glyph on both screens,
 // and the caller's colour and bold attribute matching the local colour
-// (bright colours 9-15 are bold on the caller's side). A screen that is not
-// positioned by cursor moves starts one row lower on the caller's side,
-// below the blank line that the status bar sends after each clear.
-void expectCallerSeesLocalScreen(ScriptedRuntime& rt, int first, int last, int callerOffset = 0) {
+// (bright colours 9-15 are bold on the caller's side). Screens that are not
+// positioned by cursor moves (the title, the instructions) stand on the same
+// rows too: each clear homes the caller's cursor as it does the sysop's.
+void expectCallerSeesLocalScreen(ScriptedRuntime& rt, int first, int last) {
     CallerScreen caller(rt.line().sent);
     for (int row = first; row <= last; ++row) {
         for (int column = 1; column <= 80; ++column) {
             const Cell& local = rt.console().cell(row, column);
             char32_t glyph = Cp437::toUnicode(local.ch);
-            ASSERT_EQ(caller.glyph(row + callerOffset, column), glyph) << row << "," << column;
+            ASSERT_EQ(caller.glyph(row, column), glyph) << row << "," << column;
             if (local.ch == ' ') continue;
-            VTermScreenCell c = caller.cell(row + callerOffset, column);
+            VTermScreenCell c = caller.cell(row, column);
             ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&c.fg)) << row << "," << column;
             EXPECT_EQ(c.fg.indexed.idx, ansiIndex(local.fg)) << row << "," << column;
             EXPECT_EQ(c.attrs.bold != 0, local.fg >= 8) << row << "," << column;
@@ -381,7 +381,7 @@ TEST(TitleScreen, BannerPictureAndPrompt) {
     }
     EXPECT_EQ(rt.screenRow(20), "");
     EXPECT_EQ(rt.screenRow(21), "                       --> Press [ENTER] to continue <--");
-    expectCallerSeesLocalScreen(rt, 1, 21, 1);
+    expectCallerSeesLocalScreen(rt, 1, 21);
 
     // Each normal piece reaches the caller between reset and bold, and the
     // piece after it is bright again.
@@ -466,7 +466,7 @@ TEST(InstructionsPage, ShowsTheRulesInTheirColours) {
                           true);
     }
     EXPECT_EQ(rig.rt.screenRow(19), "                       --> Press [ENTER] to continue <--");
-    expectCallerSeesLocalScreen(rig.rt, 1, 19, 1);
+    expectCallerSeesLocalScreen(rig.rt, 1, 19);
 }
 
 }  // namespace

@@ -181,15 +181,23 @@ TEST(LineSettings, ModesForARealSerialPort) {
     EXPECT_EQ(cfgetospeed(&modes), static_cast<speed_t>(B19200));
     EXPECT_EQ(cfgetispeed(&modes), static_cast<speed_t>(B19200));
 
-    // Without modem signals there is no CTS to follow; odd parity, 8N1.
+    // Without modem signals there is no CTS to follow; odd parity on a
+    // line that had none enables parity as well as making it odd; 8N1
+    // turns both off again.
     settings.parity = 'O';
     settings.dataBits = 8;
     settings.stopBits = 1;
-    applyLineSettings(modes, settings, false);
-    EXPECT_FALSE(modes.c_cflag & CRTSCTS);
-    EXPECT_EQ(modes.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-    EXPECT_TRUE(modes.c_cflag & PARODD);
-    EXPECT_FALSE(modes.c_cflag & CSTOPB);
+    termios fresh{};
+    fresh.c_cflag = CS8;
+    applyLineSettings(fresh, settings, false);
+    EXPECT_FALSE(fresh.c_cflag & CRTSCTS);
+    EXPECT_EQ(fresh.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_TRUE(fresh.c_cflag & PARENB);
+    EXPECT_TRUE(fresh.c_cflag & PARODD);
+    EXPECT_FALSE(fresh.c_cflag & CSTOPB);
+    settings.parity = 'N';
+    applyLineSettings(fresh, settings, false);
+    EXPECT_FALSE(fresh.c_cflag & (PARENB | PARODD));
 
     // Speed 0 leaves the speed alone: as a termios speed it would hang up.
     settings.speed = 0;

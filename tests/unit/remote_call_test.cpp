@@ -99,23 +99,6 @@ TEST(RemoteCall, DropFileGraphicsSetTheQuestionsModeAndTheAnswerReplacesIt) {
     }
 }
 
-TEST(RemoteCall, LocalDropFileOpensNoLineAndTouchesNoPort) {
-    ScriptedRuntime rt("door.cfg");
-    writeConfig(rt, "DOOR.SYS", "NO");
-    writeFile(rt, "DROP.FIL", joinLines(withLines(doorSys52(), {{1, "COM0:"}}), "\r\n"));
-    rt.setCarrier(false);
-    rt.typeLocal("y\r\rq\r");
-    DoorCall call(rt);
-    EXPECT_EQ(call.run(), ExitStatus::kOrderly);
-    EXPECT_TRUE(call.context().local);
-    EXPECT_EQ(call.context().speedShown, "Local");
-    EXPECT_TRUE(rt.line().openStrings.empty());
-    EXPECT_TRUE(rt.line().sent.empty());
-    EXPECT_TRUE(rt.ports().reads.empty());
-    EXPECT_TRUE(rt.ports().writes.empty());
-    EXPECT_TRUE(rt.screenContains("Closing Rattlebone"));
-}
-
 TEST(RemoteCall, DropFileFailuresEndThroughTheErrorTrap) {
     struct Case {
         const char* name;
@@ -227,17 +210,53 @@ TEST(RemoteCall, Door32CallerWhoHangsUpEndsTheCall) {
     EXPECT_EQ(rt.line().sent.find("Closing"), std::string::npos);
 }
 
-TEST(RemoteCall, Door32LocalCallOpensNoLine) {
-    ScriptedRuntime rt("door.cfg");
-    writeConfig(rt, "door32", "NO");
-    writeFile(rt, "DROP.FIL", joinLines(withLines(door32Sys(), {{1, "0"}, {2, "-1"}}), "\n"));
-    rt.typeLocal("y\r\rq\r");
-    DoorCall call(rt);
-    EXPECT_EQ(call.run(), ExitStatus::kOrderly);
-    EXPECT_TRUE(call.context().local);
-    EXPECT_TRUE(rt.line().openStrings.empty());
-    EXPECT_TRUE(rt.line().sent.empty());
-    EXPECT_TRUE(rt.screenContains("Closing Rattlebone"));
+// Drop files that say the call is local. Boards write that for remote
+// callers of doors they run on standard I/O, so such a call is the caller
+// on the door's standard input and output; only --local-logon makes it the
+// sysop's own logon at the local console.
+TEST(RemoteCall, ALocalDropFileIsACallerOnStandardIoUnlessTheSysopSaysLocal) {
+    struct Case {
+        const char* name;
+        std::string bbsType, file;
+    };
+    const std::vector<Case> cases = {
+        {"DOOR.SYS on COM0", "DOOR.SYS", joinLines(withLines(doorSys52(), {{1, "COM0:"}}), "\r\n")},
+        {"DOOR32.SYS comm type 0 without a handle", "door32",
+         joinLines(withLines(door32Sys(), {{1, "0"}, {2, "-1"}}), "\n")},
+    };
+    for (const Case& c : cases) {
+        for (bool localLogon : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (localLogon ? ", --local-logon" : ""));
+            ScriptedRuntime rt("door.cfg");
+            writeConfig(rt, c.bbsType, "NO");
+            writeFile(rt, "DROP.FIL", c.file);
+            if (localLogon) {
+                rt.setCarrier(false);
+                rt.typeLocal("y\r\rq\r");
+            } else {
+                rt.whenSent(kQuestion, [&rt] { rt.callerSends("y\r\rq\r"); });
+            }
+            CallOptions options;
+            options.localLogon = localLogon;
+            DoorCall call(rt, options);
+            EXPECT_EQ(call.run(), ExitStatus::kOrderly);
+            EXPECT_TRUE(rt.screenContains("Closing Rattlebone"));
+            if (localLogon) {
+                EXPECT_TRUE(rt.line().openStrings.empty());
+                EXPECT_TRUE(rt.line().sent.empty());
+                EXPECT_TRUE(rt.ports().reads.empty());
+                EXPECT_TRUE(rt.ports().writes.empty());
+                EXPECT_NE(rt.screenRow(24).find("(Local)"), std::string::npos);
+            } else {
+                EXPECT_EQ(rt.line().openStrings, std::vector<std::string>{"STDIO:"});
+                EXPECT_NE(rt.line().sent.find(kQuestion), std::string::npos);
+                EXPECT_NE(rt.line().sent.find("Closing "), std::string::npos);
+                // No UART registers: the line itself tells a hang-up.
+                EXPECT_TRUE(rt.ports().reads.empty());
+                EXPECT_TRUE(rt.ports().writes.empty());
+            }
+        }
+    }
 }
 
 TEST(RemoteCall, DropFileOptionReplacesConfigurationLineFour) {

@@ -87,7 +87,7 @@ struct AnsiScreen {
 };
 
 AnsiScreen screenOf(const std::string& text) {
-    const std::string start = "\x1b[0m\x1b[2J\x1b[1m";
+    const std::string start = "\x1b[0m\x1b[2J\x1b[H\x1b[1m";
     const std::string end = "\x1b[0m";
     AnsiScreen screen;
     EXPECT_EQ(text.substr(0, start.size()), start);

@@ -132,7 +132,7 @@ TEST(StatusBar, ClearScreenSendsTheBlankLine) {
     };
     const std::string blanks(79, ' ');
     const Case cases[] = {
-        {true, esc("[2J") + esc("[33;40m") + blanks + "\r\n"},
+        {true, esc("[2J") + esc("[H") + esc("[33;40m") + blanks + "\r\n" + esc("[H")},
         {false, blanks + "\r\n"},
     };
     for (const Case& c : cases) {

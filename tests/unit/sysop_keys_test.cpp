@@ -55,9 +55,9 @@ TEST(ReturnToBbs, SendsTheCallerBackInBothModes) {
         {"NG", std::string(79, ' ') + crlf + crlf + crlf + "A CRITICAL error has occured!!!!!" +
                    crlf + "Returning you to Test BBS" + crlf + "Closing Rattlebone" + crlf +
                    "Now Returning to BBS" + crlf},
-        {"GR", kEsc + "[2J" + kEsc + "[33;40m" + std::string(79, ' ') + crlf + crlf + crlf + kEsc +
-                   "[31;40mA CRITICAL error has occured!!!!!" + crlf + kEsc +
-                   "[36;40mReturning you to " + kEsc + "[33;40mTest BBS" + crlf + kEsc +
+        {"GR", kEsc + "[2J" + kEsc + "[H" + kEsc + "[33;40m" + std::string(79, ' ') + crlf + kEsc +
+                   "[H" + crlf + crlf + kEsc + "[31;40mA CRITICAL error has occured!!!!!" + crlf +
+                   kEsc + "[36;40mReturning you to " + kEsc + "[33;40mTest BBS" + crlf + kEsc +
                    "[36;40mClosing " + kEsc + "[33;40mRattlebone" + crlf + kEsc +
                    "[32;40mNow Returning to BBS" + crlf},
     };
