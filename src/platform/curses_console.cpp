@@ -9,10 +9,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <climits>
 #include <clocale>
-#include <cstdio>
 #include <cstring>
+#include <cwchar>
 
+#include "platform/ascii_fallback.h"
 #include "platform/cp437.h"
 
 namespace rattlebone {
@@ -40,6 +42,14 @@ std::optional<KeyEvent> altKey(unsigned ch) {
     return std::nullopt;
 }
 
+// Whether the locale's character set has a one-column form for `glyph`.
+bool localeShows(wchar_t glyph) {
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    return std::wcrtomb(bytes, glyph, &state) != static_cast<std::size_t>(-1) &&
+           ::wcwidth(glyph) == 1;
+}
+
 }  // namespace
 
 CursesConsole::~CursesConsole() {
@@ -47,7 +57,9 @@ CursesConsole::~CursesConsole() {
 }
 
 bool CursesConsole::start() {
-    std::setlocale(LC_ALL, "");
+    // ncursesw needs the terminal's character set, and that alone: the
+    // other categories (numbers above all) keep the C locale's rules.
+    std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
     // A lone ESC must be seen quickly (it ends the sysop's chat).
@@ -80,9 +92,28 @@ bool CursesConsole::start() {
             }
         }
     }
+    chooseGlyphs();
     running_ = true;
     forceRepaint_ = true;
     return true;
+}
+
+void CursesConsole::chooseGlyphs() {
+    // The ACS map is filled in by newterm().
+    for (int byte = 0; byte < 256; ++byte) {
+        Glyph& glyph = glyphs_[byte];
+        const auto code = static_cast<unsigned char>(byte);
+        glyph = {static_cast<wchar_t>(Cp437::toUnicode(code)), A_NORMAL};
+        if (utf8_ || localeShows(glyph.ch)) continue;
+        // The terminal's own line-drawing set, else an ASCII stand-in.
+        if (char letter = AsciiFallback::lineDrawing(code)) {
+            const chtype acs = NCURSES_ACS(letter);
+            glyph = {static_cast<wchar_t>(acs & A_CHARTEXT),
+                     static_cast<unsigned>(acs & A_ATTRIBUTES)};
+        } else {
+            glyph = {static_cast<wchar_t>(AsciiFallback::ascii(code)), A_NORMAL};
+        }
+    }
 }
 
 short CursesConsole::pairFor(int fg, int bg) {
@@ -116,8 +147,9 @@ void CursesConsole::paint(const ConsoleModel& model) {
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const Cell& cell = model.cell(r + 1, c + 1);
-            wchar_t glyph[2] = {static_cast<wchar_t>(Cp437::toUnicode(cell.ch)), L'\0'};
-            attr_t attrs = A_NORMAL;
+            const Glyph& shown = glyphs_[cell.ch];
+            wchar_t glyph[2] = {shown.ch, L'\0'};
+            attr_t attrs = shown.attrs;
             if (!sixteenColours_ && cell.fg >= 8) attrs |= A_BOLD;
             if (!colours_ && cell.bg != 0) attrs |= A_REVERSE;
             cchar_t out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -9,9 +10,12 @@
 namespace rattlebone {
 
 // Paints the console model on the sysop's real terminal and decodes the
-// sysop's keys, through ncursesw. The terminal is in raw mode while the
-// console runs and is given back as it was found when it stops (or while
-// the command shell runs).
+// sysop's keys, through ncursesw. In a UTF-8 locale the code page 437
+// characters are painted as their Unicode glyphs; in another locale as the
+// locale's own form where it has one, the terminal's line-drawing set for
+// lines, blocks and shades, and an ASCII stand-in for the rest. The terminal is in raw mode while
+// the console runs and is given back as it was found when it stops (or while the command shell
+// runs).
 class CursesConsole {
   public:
     CursesConsole() = default;
@@ -43,6 +47,14 @@ class CursesConsole {
     std::optional<KeyEvent> decode(int rc, unsigned ch);
     std::optional<KeyEvent> afterEscape();
     short pairFor(int fg, int bg);
+    void chooseGlyphs();
+
+    // How one code page 437 byte is painted: a character and the
+    // attributes it needs (the alternate character set for line drawing).
+    struct Glyph {
+        wchar_t ch = L' ';
+        unsigned attrs = 0;
+    };
 
     bool running_ = false;
     bool suspended_ = false;
@@ -53,6 +65,7 @@ class CursesConsole {
     std::uint64_t paintedVersion_ = 0;
     unsigned bellsSounded_ = 0;
     void* screen_ = nullptr;
+    std::array<Glyph, 256> glyphs_{};
 };
 
 }  // namespace rattlebone

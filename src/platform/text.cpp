@@ -1,7 +1,5 @@
 #include "platform/text.h"
 
-#include <cctype>
-
 namespace rattlebone {
 namespace {
 
@@ -13,7 +11,10 @@ bool isPadding(char c) {
 
 std::string Text::upperCase(std::string_view text) {
     std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // Not std::toupper: in a single-byte locale it would change CP437 bytes
+    // above 127 (0xE4, say) as if they were that locale's letters.
+    for (char& c : result)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return result;
 }
 

@@ -318,7 +318,8 @@ bool typeAndSettle(DoorProcess& door, PtyTerminal& typedOn, PtyTerminal& screen,
     }
 }
 
-void playAnsiSet(DoorProcess& door, PtyTerminal& screen, int rolls, int bet, SetSeen& seen) {
+void playAnsiSet(DoorProcess& door, PtyTerminal& screen, int rolls, const std::string& bet,
+                 SetSeen& seen) {
     ASSERT_TRUE(waitOn(door, screen, [&](const PtyTerminal& t) { return atBetPrompt(t, rolls); }))
         << "waiting for the bet prompt with " << rolls << " sets left\n"
         << screen.dump();
@@ -339,7 +340,7 @@ void playAnsiSet(DoorProcess& door, PtyTerminal& screen, int rolls, int bet, Set
     };
     auto next = [&](const PtyTerminal& t) { return atBetPrompt(t, rolls - 1) || waiting(t); };
 
-    std::string keys = std::to_string(bet) + "\r";
+    std::string keys = bet + "\r";
     for (int pause = 0; pause < 200; ++pause) {
         ASSERT_TRUE(typeAndSettle(door, screen, screen, keys, next))
             << "set with " << rolls << " sets left\n"

@@ -90,8 +90,13 @@ struct SetSeen {
 // From the bet prompt of the set with `rolls` sets left: bets `bet` and
 // presses ENTER at every pause until the next set's bet prompt. The
 // account shown at the start of the set, the odds and the result are
-// recorded.
-void playAnsiSet(DoorProcess& door, PtyTerminal& screen, int rolls, int bet, SetSeen& seen);
+// recorded. The bet is typed as its text ("125.5", say) or as a whole
+// number.
+void playAnsiSet(DoorProcess& door, PtyTerminal& screen, int rolls, const std::string& bet,
+                 SetSeen& seen);
+inline void playAnsiSet(DoorProcess& door, PtyTerminal& screen, int rolls, int bet, SetSeen& seen) {
+    playAnsiSet(door, screen, rolls, std::to_string(bet), seen);
+}
 // The account in the board's field.
 double accountShown(const PtyTerminal& screen);
 

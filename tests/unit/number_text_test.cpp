@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/number_text.h"
@@ -66,6 +69,46 @@ TEST(NumberText, TextToNumberReadsTheLongestNumericPrefix) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(NumberText::valueOf(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(NumberText, ValuesOutOfRangeReadAsInfinityOrZero) {
+    const std::string huge(400, '9');
+    EXPECT_EQ(NumberText::valueOf(huge), HUGE_VAL);
+    EXPECT_EQ(NumberText::valueOf("-" + huge + ".5"), -HUGE_VAL);
+    EXPECT_EQ(NumberText::valueOf("." + std::string(400, '0') + "1"), 0);
+}
+
+// The process locale set for the length of a test, the one before restored.
+class ProcessLocale {
+  public:
+    explicit ProcessLocale(const char* name) : before_(std::setlocale(LC_ALL, nullptr)) {
+        set_ = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ProcessLocale() { std::setlocale(LC_ALL, before_.c_str()); }
+    bool set() const { return set_; }
+
+  private:
+    std::string before_;
+    bool set_ = false;
+};
+
+TEST(NumberText, TextsAndValuesIgnoreTheProcessLocale) {
+    ProcessLocale german("de_DE.UTF-8");
+    if (!german.set()) GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
+    // The locale's own rule has a decimal comma.
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+
+    EXPECT_EQ(NumberText::ofDouble(250.5), " 250.5");
+    EXPECT_EQ(NumberText::ofDouble(-1234.5), "-1234.5");
+    EXPECT_EQ(NumberText::ofDouble(12345678901234567.0), " 1.234567890123457E+16");
+    EXPECT_EQ(NumberText::ofSingle(0.5f), " .5");
+    EXPECT_EQ(NumberText::ofSingle(3.14159265f), " 3.141593");
+    EXPECT_EQ(NumberText::ofSingle(16777216.0f), " 1.677722E+07");
+    EXPECT_EQ(NumberText::itemOfSingle(1234567.0f), " 1234567 ");
+
+    EXPECT_EQ(NumberText::valueOf("125.5"), 125.5);
+    EXPECT_EQ(NumberText::valueOf("  -.25"), -0.25);
+    EXPECT_EQ(NumberText::valueOf("2,5"), 2);
 }
 
 }  // namespace
