@@ -74,7 +74,7 @@ void callUnder(const std::string& locale, const std::string& bet, CallSeen& seen
     seen.lastAccountText = trimmed(caller.text(3, 65, 13));
     caller.send("q\r");
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
-    expectClosingLinesAt(caller, 2);
+    expectClosingLinesAt(caller, 1);
     EXPECT_FALSE(door.directory().exists("door.ERR")) << door.directory().read("door.ERR");
     seen.stream = caller.received();
     seen.ledger = door.directory().read("crapuser.dat");
