@@ -4,6 +4,7 @@
 // time per megabyte of caller input, with the wall time from the first byte
 // written to the answer. The baseline is a process that reads the same
 // megabyte from a pty of its own in blocks and throws it away.
+// FLOOD_BYTES=N in the environment pours N bytes instead.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -119,11 +120,12 @@ int main() {
 
     const double megabytes = static_cast<double>(kFloodBytes) / (1 << 20);
     Table table({"process", "input", "CPU s per MB", "wall s", "x baseline", "target", "verdict"});
-    table.add({"door: paste at the bet prompt", "1 MiB", fixed(door.cpu / megabytes, 3),
-               fixed(door.wall, 3), fixed(door.cpu / std::max(baseline.cpu, 1e-6), 0) + "x",
-               "well under 1 s", verdict(door.cpu / megabytes < 0.5)});
-    table.add({"baseline: block reads from a pty", "1 MiB", fixed(baseline.cpu / megabytes, 3),
-               fixed(baseline.wall, 3), "", "", ""});
+    table.add({"door: paste at the bet prompt", std::to_string(kFloodBytes / 1024) + " KiB",
+               fixed(door.cpu / megabytes, 3), fixed(door.wall, 3),
+               fixed(door.cpu / std::max(baseline.cpu, 1e-6), 0) + "x", "well under 1 s",
+               verdict(door.cpu / megabytes < 0.5)});
+    table.add({"baseline: block reads from a pty", std::to_string(kFloodBytes / 1024) + " KiB",
+               fixed(baseline.cpu / megabytes, 3), fixed(baseline.wall, 3), "", "", ""});
     table.print("A caller's flood at the bet prompt (caller's line, a pty)");
     return 0;
 }

@@ -157,7 +157,18 @@ void PosixRuntime::present() {
 std::optional<KeyEvent> PosixRuntime::nextLocalKey() {
     ensureConsole();
     if (headless_) return std::nullopt;
-    return curses_.readKey();
+    // The door asks for the sysop's keys in every pass of its input loops,
+    // once per byte while a caller pastes: after an empty answer the
+    // keyboard is asked again only once a wait has seen it ready, or after
+    // a moment, so a flood costs no read of the keyboard per byte.
+    const auto now = std::chrono::steady_clock::now();
+    if (!keyboardReady_ && now - lastEmptyKeyRead_ < kKeyboardRecheck) return std::nullopt;
+    std::optional<KeyEvent> key = curses_.readKey();
+    if (!key) {
+        keyboardReady_ = false;
+        lastEmptyKeyRead_ = now;
+    }
+    return key;
 }
 
 void PosixRuntime::wait(double maxSeconds, bool includeSerial) {
@@ -165,6 +176,7 @@ void PosixRuntime::wait(double maxSeconds, bool includeSerial) {
     pollfd fds[4];
     nfds_t count = 0;
     if (gSignalPipe[0] >= 0) fds[count++] = pollfd{gSignalPipe[0], POLLIN, 0};
+    const nfds_t keyboard = count;
     if (curses_.running()) fds[count++] = pollfd{curses_.inputDescriptor(), POLLIN, 0};
     if (includeSerial && serial_.isOpen()) {
         // Bytes already buffered, or a hang-up already seen, need no wait.
@@ -180,6 +192,7 @@ void PosixRuntime::wait(double maxSeconds, bool includeSerial) {
     int timeout = maxSeconds <= 0 ? 0 : static_cast<int>(maxSeconds * 1000.0 + 0.5);
     int rc = ::poll(fds, count, timeout);
     if (rc > 0 && gSignalPipe[0] >= 0 && (fds[0].revents & POLLIN)) drainSignalPipe();
+    if (rc > 0 && curses_.running() && fds[keyboard].revents != 0) keyboardReady_ = true;
 }
 
 void PosixRuntime::waitForInput(double maxSeconds) {

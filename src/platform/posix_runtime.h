@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/console_model.h"
@@ -58,8 +59,13 @@ class PosixRuntime final : public RuntimeServices {
     void waitForShell(pid_t child, bool ownGroup);
     void hangUpShell(pid_t child, bool ownGroup, int signal);
 
+    // How soon the keyboard is asked again after it had nothing.
+    static constexpr std::chrono::milliseconds kKeyboardRecheck{2};
+
     std::string commandLine_;
     bool headless_;
+    bool keyboardReady_ = true;  // a wait has seen the keyboard ready since it was last empty
+    std::chrono::steady_clock::time_point lastEmptyKeyRead_{};
     bool consoleWanted_ = false;
     ConsoleModel model_;
     CursesConsole curses_;

@@ -25,6 +25,8 @@ constexpr std::size_t kInputLimit = 64 * 1024;
 // The longest single wait inside a stalled write, so that a hang-up during
 // the stall is seen promptly.
 constexpr std::chrono::milliseconds kWriteSlice{250};
+// How often the line is looked at for a hang-up while received bytes wait.
+constexpr std::chrono::milliseconds kProbeInterval{10};
 
 bool allDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
@@ -401,6 +403,12 @@ void PosixSerialPort::fill() {
 
 void PosixSerialPort::probe() {
     if (readFd_ < 0 || hungUp_) return;
+    // The carrier is tested for every key a caller sends: while bytes are
+    // already buffered the line is looked at a hundred times a second, not
+    // once per byte, so a paste costs no system call per character.
+    const auto now = std::chrono::steady_clock::now();
+    if (!input_.empty() && now - lastProbe_ < kProbeInterval) return;
+    lastProbe_ = now;
     pollfd fds[2] = {{readFd_, POLLIN, 0}, {writeFd_, 0, 0}};
     nfds_t count = writeFd_ != readFd_ ? 2 : 1;
     int rc;

@@ -148,6 +148,7 @@ class PosixSerialPort final : public SerialPort {
     bool hungUp_ = false;
     bool writeStalled_ = false;  // a write has failed for want of progress
     std::deque<char> input_;
+    std::chrono::steady_clock::time_point lastProbe_{};
     std::uint8_t lastStatus_ = 0;
     std::uint8_t control_ = kDtr | kRts;
 
