@@ -4,7 +4,9 @@
 // you again...") read on the caller's line. An ESC alone can only be told
 // from the start of a key's escape sequence by waiting a little for more
 // bytes; the baseline is a plain character typed in the same chat, timed
-// from the sysop's terminal to its echo on the caller's line.
+// from the sysop's terminal to its echo on the caller's line. The same is
+// then timed for the caller: an ESC alone sent on the caller's line ends
+// the chat once the door's hold for the rest of a key is over.
 
 #include <poll.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "terminal/caller_keys.h"
 
 using namespace rattlebone::bench;
 
@@ -68,22 +71,25 @@ int main() {
     const int sysop = call.console.masterDescriptor();
     const int line = call.line.masterDescriptor();
     settle(sysop, line, 200);
-    std::vector<double> escape, character;
-    for (int i = 0; i < kRounds; ++i) {
+    std::vector<double> escape, character, callerEscape, callerCharacter;
+    for (int i = 0; i < 2 * kRounds; ++i) {
         // F7 as an xterm sends it.
         if (timed(sysop, "\x1b[18~", line, "Hello ", sysop) < 0) {
             std::cerr << "F7 opened no chat\n";
             return 1;
         }
         settle(sysop, line, 50);
-        double c = timed(sysop, "x", line, "x", sysop);
-        double e = timed(sysop, "\x1b", line, "I'll type at you again...", sysop);
+        // The sysop's keys first, then the caller's.
+        const bool sysopTypes = i < kRounds;
+        const int from = sysopTypes ? sysop : line;
+        double c = timed(from, "x", line, "x", sysop);
+        double e = timed(from, "\x1b", line, "I'll type at you again...", sysop);
         if (c < 0 || e < 0) {
             std::cerr << "the chat did not answer\n";
             return 1;
         }
-        character.push_back(c * 1e3);
-        escape.push_back(e * 1e3);
+        (sysopTypes ? character : callerCharacter).push_back(c * 1e3);
+        (sysopTypes ? escape : callerEscape).push_back(e * 1e3);
         settle(sysop, line, 400);  // the pause after the chat, and the prompt again
     }
     call.quit();
@@ -98,5 +104,19 @@ int main() {
                fixed(percentile(character, 50), 2), fixed(percentile(character, 90), 2),
                fixed(percentile(character, 100), 2), "", ""});
     table.print("Lone ESC: the sysop ends a chat");
+
+    const double hold = rattlebone::CallerKeys::kHoldSeconds * 1e3;
+    Table caller(
+        {"caller's key in the chat", "rounds", "p50 ms", "p90 ms", "max ms", "target", "verdict"});
+    caller.add({"ESC alone -> closing line", std::to_string(callerEscape.size()),
+                fixed(percentile(callerEscape, 50), 2), fixed(percentile(callerEscape, 90), 2),
+                fixed(percentile(callerEscape, 100), 2), "hold " + fixed(hold, 0) + " + <= 30 ms",
+                verdict(percentile(callerEscape, 0) >= hold &&
+                        percentile(callerEscape, 100) <= hold + 30)});
+    caller.add({"baseline: a character -> its echo", std::to_string(callerCharacter.size()),
+                fixed(percentile(callerCharacter, 50), 2),
+                fixed(percentile(callerCharacter, 90), 2),
+                fixed(percentile(callerCharacter, 100), 2), "", ""});
+    caller.print("Lone ESC: the caller ends a chat");
     return 0;
 }

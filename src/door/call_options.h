@@ -9,7 +9,8 @@ struct CallOptions {
     // Replaces configuration line 4 when not empty, so that one configuration
     // file serves every node of a board.
     std::string dropFilePath;
-    // Everything sent to the caller goes out as UTF-8 instead of code page 437.
+    // The caller's terminal speaks UTF-8 instead of code page 437: what is
+    // sent goes out as UTF-8, and what the caller types is read as UTF-8.
     bool utf8 = false;
     // A drop file that says the call is local is the sysop's own logon at
     // this terminal, with the local screen and the hot keys. Without it such

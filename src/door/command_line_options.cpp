@@ -114,7 +114,7 @@ std::string CommandLineOptions::helpText() {
            "                      its caller; the local screen is then not shown\n"
            "  --dropfile PATH     read this drop file instead of the one on line 4 of\n"
            "                      CONFIG, so that one CONFIG serves every node\n"
-           "  --utf8              send the caller UTF-8 instead of code page 437\n"
+           "  --utf8              talk UTF-8 with the caller instead of code page 437\n"
            "  --local-logon       a drop file that says the call is local is the sysop's\n"
            "                      own logon at this terminal (the local screen and the\n"
            "                      hot keys); without it such a call is played with a\n"

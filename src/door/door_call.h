@@ -19,6 +19,7 @@
 #include "supervision/error_trap.h"
 #include "supervision/sysop_keys.h"
 #include "supervision/time_keeper.h"
+#include "terminal/caller_keys.h"
 #include "terminal/line_editor.h"
 #include "terminal/status_bar.h"
 #include "terminal/terminal.h"
@@ -43,6 +44,7 @@ class DoorCall {
     CallContext& context() { return call_; }
     Terminal& terminal() { return terminal_; }
     LineEditor& editor() { return editor_; }
+    CallerKeys& callerKeys() { return callerKeys_; }
     TimeKeeper& timeKeeper() { return timeKeeper_; }
     StatusBar& statusBar() { return statusBar_; }
     ErrorTrap& errorTrap() { return errorTrap_; }
@@ -72,6 +74,9 @@ class DoorCall {
     StatusBar statusBar_;
     TimeKeeper timeKeeper_;
     Terminal terminal_;
+    // The caller's keys, decoded once for the whole call and read by line
+    // input and the chat alike.
+    CallerKeys callerKeys_;
     LineEditor editor_;
     ClosingSequence closing_;
     ErrorTrap errorTrap_;

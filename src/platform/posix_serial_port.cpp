@@ -449,6 +449,15 @@ std::string PosixSerialPort::readChar(Where) {
     return c;
 }
 
+std::string PosixSerialPort::read(std::size_t max, Where) {
+    if (readFd_ < 0) return "";
+    if (input_.empty()) fill();
+    const std::size_t count = std::min(max, input_.size());
+    std::string bytes(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(count));
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(count));
+    return bytes;
+}
+
 void PosixSerialPort::write(std::string_view bytes, Where where) {
     if (writeFd_ < 0) raiseFailure(FailureCode::kBadFileNameOrNumber, where);
     // A caller who has stopped reading has had the failure once; what the

@@ -92,6 +92,7 @@ class PosixSerialPort final : public SerialPort {
     void close() override;
     int waiting() override;
     std::string readChar(Where where = Where::current()) override;
+    std::string read(std::size_t max, Where where = Where::current()) override;
     void write(std::string_view bytes, Where where = Where::current()) override;
     bool lineDropped() override;
     bool isLiveLine(int descriptor) override;

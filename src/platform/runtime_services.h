@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -49,6 +50,9 @@ class SerialPort {
     bool atEnd() { return waiting() == 0; }
     // One received character; "" when none waits.
     virtual std::string readChar(Where where = Where::current()) = 0;
+    // The received characters waiting, up to `max` of them; "" when none
+    // waits. Never blocks.
+    virtual std::string read(std::size_t max, Where where = Where::current()) = 0;
     virtual void write(std::string_view bytes, Where where = Where::current()) = 0;
     // True when the line itself shows that the caller has gone (the other
     // end hung up). Lines that cannot tell answer false.

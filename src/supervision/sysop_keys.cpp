@@ -1,10 +1,10 @@
 #include "supervision/sysop_keys.h"
 
-
 #include "door/closing_sequence.h"
 #include "door/serial_link.h"
 #include "platform/text.h"
 #include "supervision/time_keeper.h"
+#include "terminal/caller_keys.h"
 #include "terminal/line_editor.h"
 #include "terminal/status_bar.h"
 #include "terminal/terminal.h"
@@ -16,12 +16,18 @@ constexpr std::uint8_t kAltShiftState = 8;
 constexpr std::uint8_t kAltShiftShiftState = 11;
 constexpr std::uint8_t kAltCapsShiftState = 72;
 constexpr char kEscape = 27;
+constexpr char kDelete = 127;
+
+// Back-space, and DEL, which most terminals send for Backspace.
+bool isEraseKey(char first) {
+    return first == '\b' || first == kDelete;
+}
 
 }  // namespace
 
 SysopKeys::SysopKeys(RuntimeServices& runtime, CallContext& call, KeyTraps& traps,
                      Terminal& terminal, LineEditor& editor, StatusBar& statusBar, SerialLink& link,
-                     TimeKeeper& timeKeeper, ClosingSequence& closing)
+                     TimeKeeper& timeKeeper, ClosingSequence& closing, CallerKeys& callerKeys)
     : runtime_(runtime),
       call_(call),
       traps_(traps),
@@ -30,7 +36,8 @@ SysopKeys::SysopKeys(RuntimeServices& runtime, CallContext& call, KeyTraps& trap
       statusBar_(statusBar),
       link_(link),
       timeKeeper_(timeKeeper),
-      closing_(closing) {}
+      closing_(closing),
+      callerKeys_(callerKeys) {}
 
 void SysopKeys::arm() {
     traps_.defineUserKey(15, kAltShiftState, ScanCode::kD);
@@ -145,15 +152,22 @@ void SysopKeys::echoChat(const std::string& key) {
     terminal_.send(echo);
 }
 
+void SysopKeys::eraseChat() {
+    runtime_.console().print(call_.localErase);
+    terminal_.send(call_.remoteErase);
+}
+
 void SysopKeys::chatLoop() {
     for (;;) {
         traps_.poll();
-        if (terminal_.remote() && runtime_.serial().waiting() > 0) {
-            std::string c = runtime_.serial().readChar();
-            if (c.empty()) continue;
-            if (c[0] == '\b') {
-                runtime_.console().print(call_.localErase);
-                terminal_.send(call_.remoteErase);
+        // The caller's keys are served first. A cursor or function key
+        // (an escape sequence) is nobody's text: it is dropped unseen and
+        // never ends the chat.
+        std::string c = terminal_.remote() ? callerKeys_.next() : "";
+        if (!c.empty()) {
+            if (CallerKeys::isSequence(c)) continue;
+            if (isEraseKey(c[0])) {
+                eraseChat();
             } else if (c[0] == kEscape) {
                 return;
             } else {
@@ -165,13 +179,12 @@ void SysopKeys::chatLoop() {
         std::string k = traps_.readKey();
         if (k.empty()) {
             if (traps_.trapPending()) continue;
-            runtime_.waitForInput(LineEditor::kMaxIdleWait);
+            runtime_.waitForInput(callerKeys_.wait(LineEditor::kMaxIdleWait));
             continue;
         }
         if (k[0] == kEscape) return;
-        if (k[0] == '\b') {
-            runtime_.console().print(call_.localErase);
-            terminal_.send(call_.remoteErase);
+        if (isEraseKey(k[0])) {
+            eraseChat();
             continue;
         }
         echoChat(k);

@@ -14,6 +14,7 @@ class StatusBar;
 class SerialLink;
 class TimeKeeper;
 class ClosingSequence;
+class CallerKeys;
 
 // The sysop's hot keys: Alt+D drops to a command shell, F10 sends the
 // caller back to the BBS, F7 opens a chat with the caller.
@@ -23,7 +24,7 @@ class SysopKeys {
 
     SysopKeys(RuntimeServices& runtime, CallContext& call, KeyTraps& traps, Terminal& terminal,
               LineEditor& editor, StatusBar& statusBar, SerialLink& link, TimeKeeper& timeKeeper,
-              ClosingSequence& closing);
+              ClosingSequence& closing, CallerKeys& callerKeys);
 
     void arm();
     void dropToDos();
@@ -33,6 +34,7 @@ class SysopKeys {
   private:
     void chatLoop();
     void echoChat(const std::string& key);
+    void eraseChat();
 
     RuntimeServices& runtime_;
     CallContext& call_;
@@ -43,6 +45,7 @@ class SysopKeys {
     SerialLink& link_;
     TimeKeeper& timeKeeper_;
     ClosingSequence& closing_;
+    CallerKeys& callerKeys_;
     float savedRemaining_ = 0;
     std::string savedPendingLine_;
 };

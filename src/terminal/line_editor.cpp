@@ -4,18 +4,28 @@
 
 #include "door/door_exit.h"
 #include "door/serial_link.h"
+#include "terminal/caller_keys.h"
 #include "terminal/terminal.h"
 
 namespace rattlebone {
+namespace {
+
+// Back-space, byte 7, and DEL, which most terminals send for Backspace.
+bool isEraseKey(const std::string& key) {
+    return key == "\b" || key == "\x07" || key == "\x7f";
+}
+
+}  // namespace
 
 LineEditor::LineEditor(RuntimeServices& runtime, CallContext& call, KeyTraps& traps,
-                       Terminal& terminal, SerialLink& link, DoorExit& exit)
+                       Terminal& terminal, SerialLink& link, DoorExit& exit, CallerKeys& callerKeys)
     : runtime_(runtime),
       call_(call),
       traps_(traps),
       terminal_(terminal),
       link_(link),
-      exit_(exit) {}
+      exit_(exit),
+      callerKeys_(callerKeys) {}
 
 std::string LineEditor::nextKey() {
     if (!typeAhead.empty()) {
@@ -25,8 +35,7 @@ std::string LineEditor::nextKey() {
     }
     link_.checkCarrier();
     std::string key = traps_.readKey();
-    if (key.empty() && terminal_.remote() && runtime_.serial().waiting() > 0)
-        key = runtime_.serial().readChar();
+    if (key.empty() && terminal_.remote()) key = callerKeys_.next();
     return key;
 }
 
@@ -52,17 +61,20 @@ void LineEditor::readLine() {
             double wait = kLocalIdleWait;
             if (!call_.local)
                 wait = std::min(kMaxIdleWait, std::max(0.0, double(inputDeadline - now) + 1));
-            runtime_.waitForInput(wait);
+            // A held ESC or half a character is settled when its time is up.
+            runtime_.waitForInput(callerKeys_.wait(wait));
             continue;
         }
         if (key == "\r") break;
-        if (key == "\b" || key == "\x07") {
+        if (isEraseKey(key)) {
             if (inputLine.empty()) continue;
             inputLine.pop_back();
             runtime_.console().print(call_.localErase);
             terminal_.send(call_.remoteErase);
             continue;
         }
+        // Control bytes, extended local keys and the caller's escape
+        // sequences (which start with ESC) all compare below a blank.
         if (key < " ") continue;
         if (static_cast<int>(inputLine.size()) == maxInputLength) continue;
         runtime_.console().print(key);

@@ -11,11 +11,13 @@ namespace rattlebone {
 class Terminal;
 class SerialLink;
 class DoorExit;
+class CallerKeys;
 
 // Reads one line from whichever side types it, the sysop's keyboard or the
 // caller's line, echoing it on both screens, with back-space, a length
 // limit, the inactivity limit of remote calls, and type-ahead: a line typed
-// with semicolons answers several prompts in turn.
+// with semicolons answers several prompts in turn. The caller's keys come
+// decoded (CallerKeys): a cursor or function key is one key, ignored here.
 class LineEditor {
   public:
     static constexpr int kLineCap = 255;
@@ -27,7 +29,7 @@ class LineEditor {
     static constexpr double kLocalIdleWait = 30.0;
 
     LineEditor(RuntimeServices& runtime, CallContext& call, KeyTraps& traps, Terminal& terminal,
-               SerialLink& link, DoorExit& exit);
+               SerialLink& link, DoorExit& exit, CallerKeys& callerKeys);
 
     int maxInputLength = 0;
     std::string inputLine;
@@ -48,6 +50,7 @@ class LineEditor {
     Terminal& terminal_;
     SerialLink& link_;
     DoorExit& exit_;
+    CallerKeys& callerKeys_;
 };
 
 }  // namespace rattlebone

@@ -179,6 +179,43 @@ TEST(RemoteDoorCall, PlainCallerGetsNoEscapeSequences) {
     EXPECT_EQ(ledgerEntries(door.directory().read("crapuser.dat")).size(), 1u);
 }
 
+// The caller's terminal sends cursor keys as escape sequences and
+// Backspace as DEL: at the bet prompt the arrows leave the field as it was
+// and DEL corrects a typo, so "15" Backspace Enter bets 1.
+TEST(RemoteDoorCall, CallersArrowKeysAndBackspaceAtTheBetPrompt) {
+    PtyTerminal sysop;
+    PtyTerminal caller(25, 80, cp437());
+    DoorProcess door(sysop);
+    ASSERT_NO_FATAL_FAILURE(startCall(door, caller, "GR"));
+    ASSERT_NO_FATAL_FAILURE(answerToFirstBet(door, caller));
+    const std::size_t before = caller.received().size();
+
+    ASSERT_TRUE(typeAndSettle(door, caller, caller, "\x1b[A15\x1b[D\x7f", [](const PtyTerminal& t) {
+        return t.text(9, 55, 4) == "1   " && t.cursorColumn() == 56;
+    })) << caller.dump();
+    EXPECT_EQ(caller.received().substr(before), "15\b \b");
+    ASSERT_TRUE(door.waitForConsole([](const PtyTerminal& t) {
+        return t.text(9, 55, 4) == "1   " && t.cursorColumn() == 56;
+    })) << sysop.dump();
+
+    // ENTER bets 1: the set is played and the account moves by the odds
+    // or by 1.
+    std::string keys = "\r";
+    for (int pause = 0; !atBetPrompt(caller, 24); ++pause) {
+        ASSERT_LT(pause, 200) << caller.dump();
+        ASSERT_TRUE(typeAndSettle(door, caller, caller, keys, [](const PtyTerminal& t) {
+            return atBetPrompt(t, 24) || t.findRow(kPressEnter) > 0;
+        })) << caller.dump();
+    }
+    const double account = accountShown(caller);
+    EXPECT_TRUE(account == 249 || (account >= 251 && account <= 270)) << account;
+    caller.send("q\r");
+    EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
+    const std::vector<LedgerEntry> entries = ledgerEntries(door.directory().read("crapuser.dat"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].account, account);
+}
+
 TEST(RemoteDoorCall, HangUpAtTheBetPromptEndsTheCall) {
     PtyTerminal sysop;
     PtyTerminal caller(25, 80, cp437());

@@ -1,8 +1,8 @@
 // A remote caller who sends arbitrary bytes at the door's prompts and then
 // hangs up. The first byte is the line's length limit, the second chooses
-// the prompt and the caller's modes; the rest is what the caller sends. The
-// door reads line after line (type-ahead included) until the hang-up ends
-// the call.
+// the prompt and the caller's modes (UTF-8 among them); the rest is what the
+// caller sends, escape sequences and UTF-8 included. The door reads line
+// after line (type-ahead included) until the hang-up ends the call.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +24,7 @@ void requireEditedLine(const std::string& line, int maxLength) {
                          "inputLine longer than its limit");
     for (char c : line) {
         fuzzing::require(static_cast<unsigned char>(c) >= 0x20, "a control byte in inputLine");
+        fuzzing::require(c != '\x7f', "a DEL in inputLine");
         fuzzing::require(c != ';', "a semicolon left in inputLine");
     }
 }
@@ -36,14 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::resetRuntime(rt);
 
     // Mode bits: 0 ANSI, 1 line feeds, 2 press-ENTER prompts, 3 a limit
-    // over the cap, 4 no limit of its own (a negative one).
+    // over the cap, 4 no limit of its own (a negative one), 5 a UTF-8
+    // caller.
     const std::uint8_t mode = data[1];
     int maxLength = data[0];
     if (mode & 8) maxLength = 1000;
     if (mode & 16) maxLength = -1;
     const bool pressEnter = (mode & 4) != 0;
 
-    DoorCall call(rt);
+    CallOptions options;
+    options.utf8 = (mode & 32) != 0;
+    DoorCall call(rt, options);
     CallContext& ctx = call.context();
     ctx.local = false;
     ctx.sendLineFeed = (mode & 2) != 0;
@@ -96,8 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzing::require(ended.status == ExitStatus::kCarrierLost, "the call ended another way");
     }
     fuzzing::require(rt.line().received.empty(), "bytes left unread at the hang-up");
-    // What the door sent is its echo (at most three bytes per byte) and its
-    // prompts and line ends: bounded by the input, never growing on its own.
+    // What the door sent is its echo (at most three bytes per byte: an
+    // erase, or a UTF-8 character echoed as it came) and its prompts and
+    // line ends: bounded by the input, never growing on its own.
     fuzzing::require(rt.line().sent.size() <= 3 * callerBytes + 128 * (lines + 1),
                      "more output than the input explains");
     return 0;

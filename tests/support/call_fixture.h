@@ -15,10 +15,11 @@ namespace rattlebone::testing {
 // time keeper and the error trap directly. `remote` fills the fields a drop
 // file would leave for a caller on COM1 and opens the scripted line.
 struct CallFixture {
-    explicit CallFixture(std::string commandLine = "TEST") : rt(std::move(commandLine)) {}
+    explicit CallFixture(std::string commandLine = "TEST", CallOptions options = {})
+        : rt(std::move(commandLine)), call(rt, std::move(options)) {}
 
     ScriptedRuntime rt;
-    DoorCall call{rt};
+    DoorCall call;
     CallContext& ctx = call.context();
     Terminal& term = call.terminal();
     LineEditor& editor = call.editor();

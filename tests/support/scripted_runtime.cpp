@@ -41,6 +41,13 @@ std::string ScriptedSerial::readChar(Where) {
     return c;
 }
 
+std::string ScriptedSerial::read(std::size_t max, Where) {
+    if (!open_) return "";
+    std::string bytes = received.substr(0, max);
+    received.erase(0, bytes.size());
+    return bytes;
+}
+
 void ScriptedSerial::write(std::string_view bytes, Where where) {
     if (!open_) raiseFailure(FailureCode::kBadFileNameOrNumber, where);
     if (failWriteWith != 0) raiseFailure(failWriteWith, where);

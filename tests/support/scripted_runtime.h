@@ -27,6 +27,7 @@ class ScriptedSerial final : public SerialPort {
     void close() override { open_ = false; }
     int waiting() override;
     std::string readChar(Where where = Where::current()) override;
+    std::string read(std::size_t max, Where where = Where::current()) override;
     void write(std::string_view bytes, Where where = Where::current()) override;
     bool isLiveLine(int descriptor) override { return liveDescriptors.contains(descriptor); }
     bool lineDropped() override { return open_ && hungUp; }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/cp437.h"
 
@@ -41,6 +44,21 @@ TEST(Cp437, UnmappableOrMalformedTextThrows) {
     EXPECT_THROW(cp437("日"), std::invalid_argument);
     EXPECT_THROW(cp437("ok \xC3"), std::invalid_argument);  // cut short
     EXPECT_THROW(cp437("\x80"), std::invalid_argument);     // a stray continuation byte
+}
+
+// A character cut short by the end of the text is refused, and the bytes
+// after the end are never read: in the view of a longer text they would
+// complete it, and an exactly sized buffer has nothing there at all.
+TEST(Cp437, CharacterCutShortAtTheVeryEndThrowsWithoutReadingPastIt) {
+    const std::string text = "ok \xC3\xA9\xE2\x96\x91\xF0\x9F\x98\x80";  // é ░ and an emoji
+    for (std::size_t cut : {4u, 6u, 7u, 9u, 10u, 11u}) {
+        SCOPED_TRACE(cut);
+        EXPECT_THROW(Cp437::fromUtf8(std::string_view(text).substr(0, cut)), std::invalid_argument);
+        std::unique_ptr<char[]> exact(new char[cut]);
+        std::memcpy(exact.get(), text.data(), cut);
+        EXPECT_THROW(Cp437::fromUtf8(std::string_view(exact.get(), cut)), std::invalid_argument);
+    }
+    EXPECT_EQ(Cp437::fromUtf8(std::string_view(text).substr(0, 8)), "ok \x82\xB0");
 }
 
 TEST(Cp437, TerminalUtf8KeepsTheLowHalfAndTurnsTheHighHalfIntoGlyphs) {

@@ -142,6 +142,29 @@ TEST(CrapsGame, OrdinaryBetLimits) {
     }
 }
 
+// A caller on a terminal of today at the bet prompt: cursor keys, a
+// function key and a late cursor-position report leave no trace, and
+// Backspace (DEL) corrects the typo.
+TEST(CrapsGame, CallersEscapeSequencesAndDelAtTheBetPrompt) {
+    GameRig rig(true);
+    rig.makeRemote();
+    rig.draws({oddsValue(1)});
+    rig.roll(3, 4);
+    rig.rt.line().sent.clear();
+    rig.rt.callerSends("\x1b[A\x1bOP\x1b[24;80R15\x7f\r\rq\r");
+    PlayerRecord& record = rig.play(250, "");
+    EXPECT_EQ(record.account, 251);
+    const std::string& sent = rig.rt.line().sent;
+    // After the prompt only the echo's colour and the echo: nothing of the
+    // caller's sequences.
+    const std::string quit = "to Quit: ";
+    const std::size_t prompt = sent.find(quit);
+    ASSERT_NE(prompt, std::string::npos);
+    EXPECT_EQ(sent.substr(prompt + quit.size(), 15), "\x1b[37;40m15\b \b\r\n");
+    EXPECT_EQ(sent.find("80R"), std::string::npos);
+    EXPECT_NE(sent.find("\x1b[4;65H\x1b[36;40m   1\x1b["), std::string::npos);
+}
+
 TEST(CrapsGame, LowerCaseQuitAndInstructions) {
     GameRig rig(true);
     rig.makeRemote();

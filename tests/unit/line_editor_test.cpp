@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/call_fixture.h"
 
@@ -60,7 +61,11 @@ TEST(LineEditor, EraseKeysAndCharactersBelowBlank) {
          "\b\x07"
          "a\r",
          "a", "a"},
-        {"byte 127 is a character", "a\x7f\r", "a\x7f", "a\x7f"},
+        {"DEL erases like back-space", "15\x7f\r", "1", "15\b \b"},
+        {"DEL on an empty line",
+         "\x7f"
+         "a\r",
+         "a", "a"},
         {"high bytes are characters", "\xE1\xFE\r", "\xE1\xFE", "\xE1\xFE"},
         {"control bytes are ignored", "a\x01\x1b\n\tb\r", "ab", "ab"},
     };
@@ -70,6 +75,59 @@ TEST(LineEditor, EraseKeysAndCharactersBelowBlank) {
         EXPECT_EQ(f.readLine(255), c.line) << c.what;
         EXPECT_EQ(f.sent(), c.echo + "\r\n") << c.what;
     }
+}
+
+// Cursor and function keys, and a terminal's late answers to queries, are
+// whole keys that nobody types text with: nothing of them is echoed or kept,
+// whether they come in one piece or in several.
+TEST(LineEditor, EscapeSequencesFromTheCallerLeaveNoTrace) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> pieces;  // 50 ms apart
+        std::string line;
+        std::string echo;
+    };
+    const Case cases[] = {
+        {"arrow, F1, cursor report", {"\x1b[A\x1bOP\x1b[24;80R\r"}, "", ""},
+        {"keys around them", {"1\x1b[D\x1b[[A5\x1b[15~\r"}, "15", "15"},
+        {"split across reads", {"7\x1b", "[2", "4;80", "R8\x1bO", "P\r"}, "78", "78"},
+        {"DEL after an arrow", {"12\x1b[C\x7f\r"}, "1", "12\b \b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoteEditor f;
+        for (std::size_t i = 0; i < c.pieces.size(); ++i) f.rt.callerSends(c.pieces[i], 0.05 * i);
+        EXPECT_EQ(f.readLine(255), c.line);
+        EXPECT_EQ(f.sent(), c.echo + "\r\n");
+        EXPECT_EQ(f.rt.screenRow(1), c.line);
+    }
+}
+
+// An ESC alone from the caller is ignored, once its time is up, and does
+// not swallow the next key.
+TEST(LineEditor, LoneEscIsIgnoredAndTheNextKeyIsTyped) {
+    RemoteEditor f;
+    f.rt.callerSends("\x1b");
+    f.rt.callerSends("[\r", 1);  // a second later: typed, not a sequence
+    EXPECT_EQ(f.readLine(255), "[");
+    EXPECT_EQ(f.sent(), "[\r\n");
+}
+
+// A caller on a UTF-8 terminal types in UTF-8: the line holds the code page
+// 437 byte and both screens show the character.
+TEST(LineEditor, Utf8CallerTypesCharactersOfTheCodePage) {
+    CallOptions options;
+    options.utf8 = true;
+    CallFixture f("TEST", options);
+    f.remote(false);
+    f.start();
+    f.rt.callerSends("\xC3");
+    f.rt.callerSends("\xA9\xF0\x9F\x98\x80\xE2\x98\xBA\r", 0.05);  // é, an emoji, ☺
+    f.editor.maxInputLength = 255;
+    f.editor.readLine();
+    EXPECT_EQ(f.editor.inputLine, "\x82??");
+    EXPECT_EQ(f.sent(), "\xC3\xA9??\r\n");
+    EXPECT_EQ(f.rt.screenRow(1), "é??");
 }
 
 TEST(LineEditor, LocalEchoAndEraseOnTheSysopScreen) {

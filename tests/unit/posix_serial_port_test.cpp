@@ -319,6 +319,11 @@ TEST(PosixSerialPort, CarriesBytesBothWaysOverAPty) {
     EXPECT_EQ(port.readChar(), "\x1b");
     EXPECT_EQ(port.readChar(), "\xff");
     EXPECT_EQ(port.readChar(), "");
+    ASSERT_EQ(::write(pty.master, "\x1b[24;80R", 8), 8);
+    awaitReadable(port.descriptor());
+    EXPECT_EQ(port.read(5), "\x1b[24;");  // a block read takes what waits, up to its size
+    EXPECT_EQ(port.read(256), "80R");
+    EXPECT_EQ(port.read(256), "");
 
     port.writeLine("Do you want ANSI?\n");
     std::string got;

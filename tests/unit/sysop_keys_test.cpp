@@ -6,6 +6,7 @@
 
 #include "door/door_call.h"
 #include "support/scripted_runtime.h"
+#include "terminal/caller_keys.h"
 #include "unit/drop_file_fixtures.h"
 
 namespace rattlebone::testing {
@@ -43,6 +44,21 @@ int rowOf(const ScriptedRuntime& rt, const std::string& text) {
     for (int r = 1; r <= ConsoleModel::kRows; ++r)
         if (rt.screenRow(r).find(text) != std::string::npos) return r;
     return 0;
+}
+
+// What the caller was sent in a chat, between the greeting and the closing
+// line.
+std::string chatSent(ScriptedRuntime& rt) {
+    const std::string after = sentAfter(rt, "Hello JANE CALLER\r\n\r\n");
+    return after.substr(0, after.find("I'll type at you again..."));
+}
+
+// The sysop's screen row under the chat's greeting, as the chat ends.
+void keepChatRow(ScriptedRuntime& rt, std::string& row) {
+    rt.whenScreenShows("I'll type at you again...", [&rt, &row] {
+        int hello = rowOf(rt, "Hello JANE CALLER");
+        row = hello > 0 ? rt.screenRow(hello + 2) : "<no greeting>";
+    });
 }
 
 TEST(ReturnToBbs, SendsTheCallerBackInBothModes) {
@@ -202,6 +218,64 @@ TEST(Chat, StartedDuringTypingEchoesBothWaysAndRestoresThePrompt) {
     // The typed "a" was thrown away: the answer the caller gave before the
     // chat does not answer the question.
     EXPECT_FALSE(call.context().ansi);
+}
+
+// The caller's terminal sends cursor keys as escape sequences and
+// Backspace as DEL: a sequence is neither echoed nor the end of the chat, a
+// DEL from either side erases, and an ESC alone ends the chat as soon as
+// its short hold is over.
+TEST(Chat, CallersSequencesAreDroppedDelErasesAndEscAloneEnds) {
+    ScriptedRuntime rt("door.cfg");
+    writeRemoteCall(rt, "NG");
+    rt.whenSent(kQuestion, [&] { rt.pressF(7); });
+    double escAt = -1, closedAt = -1;
+    rt.whenSent("Hello JANE CALLER", [&] {
+        double now = rt.scriptedClock().elapsed;
+        rt.callerSends("ab\x1b[A\x1bOP", now + 1);
+        rt.callerSends("\x1b[24;80R\x7f", now + 1.5);
+        rt.typeLocal("xy\x7f", now + 2);
+        escAt = now + 3;
+        rt.callerSends(kEsc, escAt);
+    });
+    rt.whenSent("I'll type at you again...", [&] {
+        closedAt = rt.scriptedClock().elapsed;
+        rt.callerSends("n\r", closedAt + 1);
+        sendBackSoon(rt);
+    });
+    std::string sysopSaw;
+    keepChatRow(rt, sysopSaw);
+    DoorCall call(rt);
+    EXPECT_EQ(call.run(), ExitStatus::kOrderly);
+    EXPECT_EQ(chatSent(rt), "ab\b \bxy\b \b\r\n");
+    EXPECT_EQ(sysopSaw, "ax");
+    // The wait in the chat wakes when the ESC's hold is over.
+    ASSERT_GE(closedAt, 0);
+    EXPECT_GE(closedAt - escAt, CallerKeys::kHoldSeconds);
+    EXPECT_LT(closedAt - escAt, LineEditor::kMaxIdleWait);
+    // The answer after the chat is read as typed: nothing of the sequences
+    // was left over for it.
+    EXPECT_FALSE(call.context().ansi);
+}
+
+TEST(Chat, Utf8CallerIsEchoedInUtf8AndShownToTheSysop) {
+    ScriptedRuntime rt("door.cfg");
+    writeRemoteCall(rt, "NG");
+    rt.whenSent(kQuestion, [&] { rt.pressF(7); });
+    rt.whenSent("Hello JANE CALLER", [&] {
+        double now = rt.scriptedClock().elapsed;
+        rt.callerSends("caf\xC3", now + 1);
+        rt.callerSends("\xA9 \xE2\x98\xBA", now + 1.05);  // é and a smiley
+        rt.callerSends(kEsc, now + 2);
+    });
+    rt.whenSent("I'll type at you again...", [&] { sendBackSoon(rt); });
+    std::string sysopSaw;
+    keepChatRow(rt, sysopSaw);
+    CallOptions options;
+    options.utf8 = true;
+    DoorCall call(rt, options);
+    EXPECT_EQ(call.run(), ExitStatus::kOrderly);
+    EXPECT_EQ(chatSent(rt), "caf\xC3\xA9 ?\r\n");
+    EXPECT_EQ(sysopSaw, "café ?");
 }
 
 TEST(Chat, StopsTheCallersClockForItsLength) {
