@@ -11,6 +11,9 @@ struct CallOptions {
     std::string dropFilePath;
     // Everything sent to the caller goes out as UTF-8 instead of code page 437.
     bool utf8 = false;
+    // The caller's line is a raw telnet connection: the door is the telnet
+    // server on it.
+    bool telnet = false;
 };
 
 }  // namespace rattlebone

@@ -73,6 +73,8 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
             options.call.dropFilePath = std::string(path);
         } else if (arg == "--utf8") {
             options.call.utf8 = true;
+        } else if (arg == "--telnet") {
+            options.call.telnet = true;
         } else {
             return usage("unknown option '" + std::string(arg) + "'");
         }
@@ -94,7 +96,8 @@ bool CommandLineOptions::usesStandardStreams() const {
 }
 
 std::string CommandLineOptions::usageLine() {
-    return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--utf8] (CONFIG | LOCAL)";
+    return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--utf8] [--telnet] "
+           "(CONFIG | LOCAL)";
 }
 
 std::string CommandLineOptions::helpText() {
@@ -112,6 +115,9 @@ std::string CommandLineOptions::helpText() {
            "  --dropfile PATH     read this drop file instead of the one on line 4 of\n"
            "                      CONFIG, so that one CONFIG serves every node\n"
            "  --utf8              send the caller UTF-8 instead of code page 437\n"
+           "  --telnet            the caller's line is a raw telnet connection (socat,\n"
+           "                      inetd, a systemd socket): the door is the telnet\n"
+           "                      server and puts the client in character mode\n"
            "  --help              show this text\n"
            "  --version           show the version\n";
 }

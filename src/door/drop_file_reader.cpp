@@ -293,6 +293,8 @@ void DropFileReader::readDoor32(const DoorConfig& config, CallContext& call) {
     if (emulation == "0") setAnsi(call, false);
     if (emulation == "1") setAnsi(call, true);
     call.sendLineFeed = true;
+    // Comm type 2: a telnet connection the BBS has already negotiated.
+    if (field(lines[1]) == "2") call.telnet = TelnetRole::kAnswer;
 }
 
 }  // namespace rattlebone
