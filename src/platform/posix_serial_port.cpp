@@ -21,8 +21,13 @@ namespace rattlebone {
 namespace {
 
 // Bytes kept waiting at most; past this the kernel's buffer (and the line's
-// flow control) holds the rest.
+// flow control) holds the rest. One fill reads no more than this either,
+// so that telnet commands, which leave nothing waiting, cannot keep it
+// reading.
 constexpr std::size_t kInputLimit = 64 * 1024;
+// Telnet answers kept for a client that is not reading them; answers past
+// this are dropped.
+constexpr std::size_t kReplyLimit = 4096;
 // The longest single wait inside a stalled write, so that a hang-up during
 // the stall is seen promptly.
 constexpr std::chrono::milliseconds kWriteSlice{250};
@@ -295,9 +300,14 @@ void PosixSerialPort::startTelnet() {
     sendReplies();
 }
 
+void PosixSerialPort::queueReplies() {
+    std::string fresh = telnet_->takeReplies();
+    if (replies_.size() + fresh.size() <= kReplyLimit) replies_ += fresh;
+}
+
 void PosixSerialPort::sendReplies() {
     if (!telnet_ || writeStalled_ || hungUp_ || writeFd_ < 0) return;
-    replies_ += telnet_->takeReplies();
+    queueReplies();
     if (replies_.empty()) return;
     ssize_t put =
         isSocket_ ? ::send(writeFd_, replies_.data(), replies_.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
@@ -405,18 +415,19 @@ void PosixSerialPort::close() {
 void PosixSerialPort::fill() {
     if (readFd_ < 0 || hungUp_) return;
     char buffer[4096];
-    while (input_.size() < kInputLimit) {
+    for (std::size_t taken = 0; input_.size() < kInputLimit && taken < kInputLimit;) {
         std::size_t room = std::min(sizeof buffer, kInputLimit - input_.size());
         ssize_t got =
             isSocket_ ? ::recv(readFd_, buffer, room, MSG_DONTWAIT) : ::read(readFd_, buffer, room);
-        if (got > 0 && telnet_) {
-            std::string data;
-            telnet_->decode({buffer, static_cast<std::size_t>(got)}, data);
-            input_.insert(input_.end(), data.begin(), data.end());
-            continue;
-        }
         if (got > 0) {
-            input_.insert(input_.end(), buffer, buffer + got);
+            taken += static_cast<std::size_t>(got);
+            std::string_view bytes(buffer, static_cast<std::size_t>(got));
+            std::string data;
+            if (telnet_) {
+                telnet_->decode(bytes, data);
+                bytes = data;
+            }
+            input_.insert(input_.end(), bytes.begin(), bytes.end());
             continue;
         }
         if (got < 0 && errno == EINTR) continue;
@@ -481,7 +492,8 @@ void PosixSerialPort::write(std::string_view bytes, Where where) {
         writeWire(bytes, where);
         return;
     }
-    std::string wire = std::exchange(replies_, {}) + telnet_->takeReplies();
+    queueReplies();
+    std::string wire = std::exchange(replies_, {});
     telnet_->encode(bytes, wire);
     writeWire(wire, where);
 }

@@ -141,6 +141,7 @@ class PosixSerialPort final : public SerialPort {
     // write, which could split an IAC IAC pair) if the line has room, else
     // in front of the door's next bytes.
     void startTelnet();
+    void queueReplies();
     void sendReplies();
     void writeWire(std::string_view bytes, Where where);
     // A cheap look at the line for a hang-up: a zero-timeout poll, reading

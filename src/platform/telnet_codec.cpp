@@ -83,6 +83,10 @@ void TelnetCodec::onEvent(telnet_t*, telnet_event_t* event, void* self) {
             codec.received({event->data.buffer, event->data.size});
             break;
         case TELNET_EV_SEND:
+            // Inside a compressed stream that was never offered nothing
+            // counts, its negotiation included: answering it would let a
+            // few compressed bytes call for many answers.
+            if (codec.inflating_ && codec.sink_ == &codec.replies_) break;
             if (codec.sink_ != nullptr) codec.sink_->append(event->data.buffer, event->data.size);
             break;
         case TELNET_EV_IAC:
@@ -91,11 +95,11 @@ void TelnetCodec::onEvent(telnet_t*, telnet_event_t* event, void* self) {
         case TELNET_EV_WARNING:
         case TELNET_EV_ERROR:
             // libtelnet goes back to reading data when a subnegotiation
-            // outgrows its buffer; that data is the rest of it. (libtelnet
-            // 0.21 reports this warning with no error code, hence the text.)
-            if (event->error.errcode == TELNET_EOVERFLOW ||
-                (event->error.msg != nullptr &&
-                 std::strstr(event->error.msg, "buffer size limit") != nullptr))
+            // outgrows its buffer; that data is the rest of it. libtelnet
+            // 0.21 leaves the event's error code unset, so the message
+            // tells this warning from the others.
+            if (event->error.msg != nullptr &&
+                std::strstr(event->error.msg, "buffer size limit") != nullptr)
                 codec.skippingSubnegotiation_ = true;
             break;
         case TELNET_EV_COMPRESS:

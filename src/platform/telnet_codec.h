@@ -66,7 +66,8 @@ class TelnetCodec {
     // (up to IAC SE) is dropped rather than taken as data.
     bool skippingSubnegotiation_ = false;
     // The client started compressing what it sends, which it was never
-    // offered: its bytes are dropped until the compressed stream ends.
+    // offered: its data is dropped, and its negotiation is not answered,
+    // until the compressed stream ends.
     bool inflating_ = false;
 };
 

@@ -29,8 +29,9 @@ const std::string NAWS = "\x1f";
 const std::string kClientOpening =
     DO + SGA + WILL + TTYPE + WILL + NAWS + SB + NAWS + "\x00\x50\x00\x19"s + SE;
 
-// "keys" as a zlib stream.
-const std::string kCompressedKeys = "\x78\x9c\xcb\x4e\xad\x2c\x06\x00\x04\x44\x01\xbd"s;
+// DO TERMINAL-TYPE and "keys", as a zlib stream.
+const std::string kCompressedKeys =
+    "\x78\x9c\xfb\xff\x57\x22\x3b\xb5\xb2\x18\x00\x11\xa6\x03\xd1"s;
 
 // Every read through one codec: the data the door gets and the replies.
 struct Decoded {
@@ -114,7 +115,7 @@ TEST(TelnetCodec, WhatTheDoorReadsAndWhatItAnswers) {
          {SB + TTYPE + std::string(20000, 'a'), std::string(100, 'a') + SE + "g"},
          "g",
          ""},
-        {"a compressed stream the client was never offered is dropped",
+        {"a compressed stream the client was never offered is dropped, its negotiation too",
          {SB + "\x56" + SE + kCompressedKeys, "h"},
          "h",
          ""},

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/door_failure.h"
 #include "platform/posix_serial_port.h"
@@ -154,6 +155,47 @@ TEST(TelnetLine, HangUpsAndStalledWritesAreSeenThroughTheLayer) {
         EXPECT_EQ(code, FailureCode::kDeviceIo);
         EXPECT_FALSE(line.port.lineDropped());
     }
+}
+
+TEST(TelnetLine, AFloodOfNegotiationIsReadInBoundedSteps) {
+    // A client that asks for an option the door refuses, over and over,
+    // and reads none of the refusals. Each look at the line reads a bounded
+    // amount, and the refusals kept for it stay few.
+    SocketLine line(TelnetRole::kAnswer);
+    std::string ask;
+    for (int i = 0; i < 100000; ++i) ask += "\xff\xfd\x63"s;  // DO option 99
+    ask += "k";
+    std::thread client([&] {
+        std::size_t sent = 0;
+        while (sent < ask.size()) {
+            ssize_t n = ::write(line.client(), ask.data() + sent, ask.size() - sent);
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+    });
+    std::string keys;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (keys.empty() && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{line.port.descriptor(), POLLIN, 0};
+        ::poll(&p, 1, 100);
+        keys = line.keys();
+    }
+    client.join();
+    EXPECT_EQ(keys, "k");
+    // The client reads at last, and the door sends what it still holds
+    // whenever it looks at the line: the answers that fitted in the socket
+    // while nobody read, and no more than a few kilobytes besides.
+    int buffered = 0;
+    socklen_t length = sizeof buffered;
+    ::getsockopt(line.pair[0], SOL_SOCKET, SO_SNDBUF, &buffered, &length);
+    std::string answers;
+    for (std::string more = drain(line.client()); !more.empty(); more = drain(line.client())) {
+        answers += more;
+        line.keys();
+    }
+    EXPECT_LT(answers.size(), static_cast<std::size_t>(buffered) * 2 + 8192);
+    EXPECT_LT(answers.size(), ask.size() / 4);
+    EXPECT_EQ(answers.size() % 3, 0u);
 }
 
 }  // namespace
