@@ -148,11 +148,17 @@ TEST(TelnetCall, ABbssNegotiatedSocketIsAnsweredAndPlaysABet) {
     ASSERT_TRUE(caller.readUntil(door, kAnswers)) << caller.received;
     caller.send("Y\r\0"s);
     ASSERT_TRUE(caller.readUntil(door, kPauseTail)) << caller.received;
-    // Between the question and the title's clear screen: the input colour,
-    // the answers, the echo of Y and the line end, nothing of the
-    // negotiation; the question is not asked again.
+    // Between the question and the title's clear screen: the answers (sent
+    // as soon as the door has looked at the line: before or after the
+    // input colour, which goes out just after the question), the echo of Y
+    // and the line end; nothing of the negotiation. The question is not
+    // asked again.
     const std::size_t cleared = caller.received.find("\x1b[2J", asked);
-    EXPECT_EQ(caller.received.substr(asked, cleared - asked), "\x1b[37;40m" + kAnswers + "Y\r\n");
+    std::string answered = caller.received.substr(asked, cleared - asked);
+    const std::size_t answers = answered.find(kAnswers);
+    ASSERT_NE(answers, std::string::npos) << answered;
+    answered.erase(answers, kAnswers.size());
+    EXPECT_EQ(answered, "\x1b[37;40mY\r\n");
     EXPECT_EQ(count(caller.received, kQuestion), 1u);
 
     caller.send("\r\0"s);

@@ -30,8 +30,7 @@ const std::string kClientOpening =
     DO + SGA + WILL + TTYPE + WILL + NAWS + SB + NAWS + "\x00\x50\x00\x19"s + SE;
 
 // DO TERMINAL-TYPE and "keys", as a zlib stream.
-const std::string kCompressedKeys =
-    "\x78\x9c\xfb\xff\x57\x22\x3b\xb5\xb2\x18\x00\x11\xa6\x03\xd1"s;
+const std::string kCompressedKeys = "\x78\x9c\xfb\xff\x57\x22\x3b\xb5\xb2\x18\x00\x11\xa6\x03\xd1"s;
 
 // Every read through one codec: the data the door gets and the replies.
 struct Decoded {
