@@ -1,6 +1,25 @@
 #!/bin/sh
-# Try the door from any telnet client: run this in a directory holding
-# door.cfg and DOOR32.SYS from the examples (comm type 2 and no handle, so
-# the caller is the door's standard input and output), then
-# `telnet localhost 2323`. Each connection starts one call.
-exec socat TCP-LISTEN:2323,reuseaddr,fork EXEC:"rattlebone door.cfg"
+# The door straight on a telnet port, with no BBS in front: socat listens
+# and runs one door per connection, the connection as the door's standard
+# input and output (--port COM1=-, the port the examples' DOOR.SYS names).
+# --telnet makes the door the telnet server: it asks the caller's client for
+# character mode and echoes the keys itself, so keys reach the game as they
+# are typed and show once.
+#
+# Run it in a directory holding door-doorsys.cfg and DOOR.SYS from the
+# examples, then `telnet localhost 2323`. Every caller plays as the caller
+# DOOR.SYS names, and the ledger and door.ERR are kept in this directory.
+#
+# It listens on 127.0.0.1 only. To take calls from other hosts, set
+# RATTLEBONE_TELNET_BIND=0.0.0.0 (or one of this machine's addresses) and
+# open the port in the firewall. RATTLEBONE_TELNET_PORT changes the port.
+#
+# Callers on a UTF-8 terminal (a Linux telnet client in a UTF-8 xterm or
+# console, say) see the board's box-drawing characters only in UTF-8: set
+# RATTLEBONE_OPTIONS=--utf8. Callers with a BBS terminal program (SyncTERM,
+# NetRunner, PuTTY set to code page 437) need no option.
+port="${RATTLEBONE_TELNET_PORT:-2323}"
+bind="${RATTLEBONE_TELNET_BIND:-127.0.0.1}"
+options="${RATTLEBONE_OPTIONS:-}"
+exec socat "TCP-LISTEN:$port,bind=$bind,reuseaddr,fork" \
+    EXEC:"rattlebone --telnet $options --port COM1=- door-doorsys.cfg"

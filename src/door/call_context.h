@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/telnet_role.h"
+
 namespace rattlebone {
 
 // The per-call state that every subsystem reads: one instance for the
@@ -20,8 +22,9 @@ struct CallContext {
     std::string speedShown;
     std::string minutesLeft;
     std::string playsPerDay;
-    std::string node;   // the BBS's node number, where the drop file names one
-    bool utf8 = false;  // the caller's terminal takes UTF-8, not code page 437
+    std::string node;                       // the BBS's node number, where the drop file names one
+    bool utf8 = false;                      // the caller's terminal takes UTF-8, not code page 437
+    TelnetRole telnet = TelnetRole::kNone;  // what the caller's line speaks
     std::uint16_t modemControlPort = 0;
     std::uint16_t modemStatusPort = 0;
     float endTime = 0;  // seconds since the call's first midnight

@@ -18,6 +18,9 @@ struct CallOptions {
     // for remote callers of doors that run on standard I/O, and no caller
     // may ever reach a sysop's hot key.
     bool localLogon = false;
+    // The caller's line is a raw telnet connection: the door is the telnet
+    // server on it.
+    bool telnet = false;
 };
 
 }  // namespace rattlebone

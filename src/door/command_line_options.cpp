@@ -75,6 +75,8 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
             options.call.utf8 = true;
         } else if (arg == "--local-logon") {
             options.call.localLogon = true;
+        } else if (arg == "--telnet") {
+            options.call.telnet = true;
         } else {
             return usage("unknown option '" + std::string(arg) + "'");
         }
@@ -96,7 +98,8 @@ bool CommandLineOptions::usesStandardStreams() const {
 }
 
 std::string CommandLineOptions::usageLine() {
-    return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--utf8] [--local-logon] "
+    return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--utf8] [--telnet] "
+           "[--local-logon] "
            "(CONFIG | LOCAL)";
 }
 
@@ -119,6 +122,9 @@ std::string CommandLineOptions::helpText() {
            "                      own logon at this terminal (the local screen and the\n"
            "                      hot keys); without it such a call is played with a\n"
            "                      caller on standard input and output\n"
+           "  --telnet            the caller's line is a raw telnet connection (socat,\n"
+           "                      inetd, a systemd socket): the door is the telnet\n"
+           "                      server and puts the client in character mode\n"
            "  --help              show this text\n"
            "  --version           show the version\n";
 }

@@ -29,6 +29,8 @@ DoorCall::DoorCall(RuntimeServices& runtime, CallOptions options)
       title_(terminal_, editor_, traps_),
       game_(runtime, call_, terminal_, editor_, diceView_, instructions_, ledger_) {
     call_.utf8 = options_.utf8;
+    // A DOOR32.SYS of comm type 2 makes it an answering one when it is read.
+    if (options_.telnet) call_.telnet = TelnetRole::kServer;
 }
 
 bool DoorCall::isLocalCommandLine(std::string_view commandLine) {

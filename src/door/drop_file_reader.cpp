@@ -295,6 +295,8 @@ void DropFileReader::readDoor32(const DoorConfig& config, CallContext& call) {
     call.portSpeed.clear();
     call.lineSettings.clear();
     call.sendLineFeed = true;
+    // Comm type 2: a telnet connection the BBS has already negotiated.
+    if (field(lines[1]) == "2") call.telnet = TelnetRole::kAnswer;
 }
 
 }  // namespace rattlebone

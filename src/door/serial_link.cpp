@@ -12,6 +12,7 @@ std::string SerialLink::openString() const {
 }
 
 void SerialLink::openLink() {
+    runtime_.serial().setTelnet(call_.telnet);
     runtime_.serial().open(openString());
 }
 

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 #include <vector>
 
 #include "platform/door_failure.h"
@@ -20,8 +21,13 @@ namespace rattlebone {
 namespace {
 
 // Bytes kept waiting at most; past this the kernel's buffer (and the line's
-// flow control) holds the rest.
+// flow control) holds the rest. One fill reads no more than this either,
+// so that telnet commands, which leave nothing waiting, cannot keep it
+// reading.
 constexpr std::size_t kInputLimit = 64 * 1024;
+// Telnet answers kept for a client that is not reading them; answers past
+// this are dropped.
+constexpr std::size_t kReplyLimit = 4096;
 // The longest single wait inside a stalled write, so that a hang-up during
 // the stall is seen promptly.
 constexpr std::chrono::milliseconds kWriteSlice{250};
@@ -285,6 +291,31 @@ void PosixSerialPort::open(const std::string& openString, Where where) {
     // The first reading sets the base for the delta bits.
     lastStatus_ = 0;
     modemStatus();
+    startTelnet();
+}
+
+void PosixSerialPort::startTelnet() {
+    telnet_.reset();
+    replies_.clear();
+    if (telnetRole_ == TelnetRole::kServer || (telnetRole_ == TelnetRole::kAnswer && isSocket_))
+        telnet_ = std::make_unique<TelnetCodec>(telnetRole_);
+    sendReplies();
+}
+
+void PosixSerialPort::queueReplies() {
+    std::string fresh = telnet_->takeReplies();
+    if (replies_.size() + fresh.size() <= kReplyLimit) replies_ += fresh;
+}
+
+void PosixSerialPort::sendReplies() {
+    if (!telnet_ || writeStalled_ || hungUp_ || writeFd_ < 0) return;
+    queueReplies();
+    if (replies_.empty()) return;
+    ssize_t put =
+        isSocket_ ? ::send(writeFd_, replies_.data(), replies_.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
+                  : ::write(writeFd_, replies_.data(), replies_.size());
+    if (put > 0) replies_.erase(0, static_cast<std::size_t>(put));
+    if (put < 0 && isHangUpError(errno)) hungUp_ = true;
 }
 
 bool PosixSerialPort::isLiveLine(int descriptor) {
@@ -379,17 +410,26 @@ void PosixSerialPort::close() {
     readFd_ = writeFd_ = -1;
     ownsDescriptor_ = false;
     input_.clear();
+    telnet_.reset();
+    replies_.clear();
 }
 
 void PosixSerialPort::fill() {
     if (readFd_ < 0 || hungUp_) return;
     char buffer[4096];
-    while (input_.size() < kInputLimit) {
+    for (std::size_t taken = 0; input_.size() < kInputLimit && taken < kInputLimit;) {
         std::size_t room = std::min(sizeof buffer, kInputLimit - input_.size());
         ssize_t got =
             isSocket_ ? ::recv(readFd_, buffer, room, MSG_DONTWAIT) : ::read(readFd_, buffer, room);
         if (got > 0) {
-            input_.insert(input_.end(), buffer, buffer + got);
+            taken += static_cast<std::size_t>(got);
+            std::string_view bytes(buffer, static_cast<std::size_t>(got));
+            std::string data;
+            if (telnet_) {
+                telnet_->decode(bytes, data);
+                bytes = data;
+            }
+            input_.insert(input_.end(), bytes.begin(), bytes.end());
             continue;
         }
         if (got < 0 && errno == EINTR) continue;
@@ -437,12 +477,14 @@ int PosixSerialPort::waiting() {
     // Bytes already taken in are counted without asking the line again: a
     // caller typing far ahead costs no system call per byte.
     if (input_.empty()) fill();
+    sendReplies();
     return static_cast<int>(input_.size());
 }
 
 std::string PosixSerialPort::readChar(Where) {
     if (readFd_ < 0) return "";
     if (input_.empty()) fill();
+    sendReplies();
     if (input_.empty()) return "";
     std::string c(1, input_.front());
     input_.pop_front();
@@ -463,6 +505,17 @@ void PosixSerialPort::write(std::string_view bytes, Where where) {
     // A caller who has stopped reading has had the failure once; what the
     // failure's own report sends is dropped rather than stalled again.
     if (writeStalled_) return;
+    if (!telnet_) {
+        writeWire(bytes, where);
+        return;
+    }
+    queueReplies();
+    std::string wire = std::exchange(replies_, {});
+    telnet_->encode(bytes, wire);
+    writeWire(wire, where);
+}
+
+void PosixSerialPort::writeWire(std::string_view bytes, Where where) {
     using Clock = std::chrono::steady_clock;
     auto lastProgress = Clock::now();
     while (!bytes.empty() && !hungUp_) {

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/runtime_services.h"
+#include "platform/telnet_codec.h"
 
 namespace rattlebone {
 
@@ -88,6 +90,10 @@ class PosixSerialPort final : public SerialPort {
     void setDevices(SerialDeviceTable devices) { devices_ = std::move(devices); }
 
     void open(const std::string& openString, Where where = Where::current()) override;
+    // The answer role applies to a socket only: a BBS that hands the door a
+    // pty or a pipe speaks telnet to the caller itself, and the bytes there
+    // are plain. The server role applies to any line.
+    void setTelnet(TelnetRole role) override { telnetRole_ = role; }
     bool isOpen() const override { return readFd_ >= 0; }
     void close() override;
     int waiting() override;
@@ -130,6 +136,15 @@ class PosixSerialPort final : public SerialPort {
     void openDevice(const std::string& path, const LineSettings& settings, Where where);
     // Reads whatever has arrived, without waiting, into the input buffer.
     void fill();
+    // The telnet layer, when the line has one: started at open (the server
+    // role's offers go out then), it decodes what fill() reads. Its answers
+    // go out when the door next looks for input (never in the middle of a
+    // write, which could split an IAC IAC pair) if the line has room, else
+    // in front of the door's next bytes.
+    void startTelnet();
+    void queueReplies();
+    void sendReplies();
+    void writeWire(std::string_view bytes, Where where);
     // A cheap look at the line for a hang-up: a zero-timeout poll, reading
     // any bytes that have arrived.
     void probe();
@@ -150,6 +165,9 @@ class PosixSerialPort final : public SerialPort {
     bool writeStalled_ = false;  // a write has failed for want of progress
     std::deque<char> input_;
     std::chrono::steady_clock::time_point lastProbe_{};
+    TelnetRole telnetRole_ = TelnetRole::kNone;
+    std::unique_ptr<TelnetCodec> telnet_;
+    std::string replies_;
     std::uint8_t lastStatus_ = 0;
     std::uint8_t control_ = kDtr | kRts;
 

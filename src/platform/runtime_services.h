@@ -10,6 +10,7 @@
 #include "platform/console_model.h"
 #include "platform/door_failure.h"
 #include "platform/key_event.h"
+#include "platform/telnet_role.h"
 
 namespace rattlebone {
 
@@ -43,6 +44,10 @@ class SerialPort {
     // Opens from an open string "COM1:2400,N,8,1,CS,DS,CD". Raises a failure
     // when the port cannot be opened.
     virtual void open(const std::string& openString, Where where = Where::current()) = 0;
+    // Whether the line speaks telnet and in which role; takes effect at the
+    // next open. The door's reads and writes are then the caller's data:
+    // the protocol stays inside the line.
+    virtual void setTelnet(TelnetRole role) = 0;
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
     // Characters received and waiting to be read.

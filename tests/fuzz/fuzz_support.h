@@ -38,6 +38,7 @@ inline testing::ScriptedRuntime& sharedRuntime() {
 // input to input.
 inline void resetRuntime(testing::ScriptedRuntime& rt) {
     rt.line().close();
+    rt.line().setTelnet(TelnetRole::kNone);
     rt.line().sent.clear();
     rt.line().received.clear();
     rt.line().openStrings.clear();

@@ -23,7 +23,7 @@ cmp -s "$source/man/rattlebone.1" "$prefix/share/man/man1/rattlebone.1" ||
     { echo "installed manual page differs from man/rattlebone.1"; fail=1; }
 
 # Every examples/... path the page names, roff's \- read as -.
-names="$(sed 's/\\-/-/g' "$source/man/rattlebone.1" | grep -o 'examples/[A-Za-z0-9_./-]*[A-Za-z0-9_]' | sort -u)"
+names="$(sed 's/\\-/-/g' "$source/man/rattlebone.1" | grep -o 'examples/[A-Za-z0-9_./@-]*[A-Za-z0-9_]' | sort -u)"
 [ -n "$names" ] || { echo "the manual page names no example files"; fail=1; }
 for name in $names; do
     need "share/doc/rattlebone/$name"

@@ -117,7 +117,7 @@ void DoorProcess::start(const std::vector<std::string>& arguments) {
     // Everything the child needs is built before the fork: after it only
     // async-signal-safe calls are made.
     std::vector<std::string> argumentTexts = launcher_;
-    argumentTexts.push_back(RATTLEBONE_BINARY);
+    argumentTexts.push_back(program_.empty() ? std::string(RATTLEBONE_BINARY) : program_);
     argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
     std::vector<std::string> environmentTexts;
     for (char** entry = environ; *entry != nullptr; ++entry)

@@ -69,6 +69,9 @@ class DoorProcess {
     // A program (with its arguments) that runs the door binary, such as a
     // memory checker; the door's path and arguments follow it.
     void setLauncher(std::vector<std::string> launcher) { launcher_ = std::move(launcher); }
+    // Another program started in the door's place, by its full path: a
+    // caller's client (telnet) that reaches a door started elsewhere.
+    void setProgram(std::string path) { program_ = std::move(path); }
     // NAME=VALUE added to (or replacing in) the child's environment.
     void setEnvironment(const std::string& assignment) { environment_.push_back(assignment); }
 
@@ -104,6 +107,7 @@ class DoorProcess {
     std::vector<std::pair<int, int>> passed_;
     std::vector<std::string> environment_;
     std::vector<std::string> launcher_;
+    std::string program_;  // "" for the door binary
     ScratchDirectory directory_;
     pid_t pid_ = -1;
     bool reaped_ = false;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/door_failure.h"
@@ -27,6 +28,24 @@ void ScriptedSerial::open(const std::string& openString, Where where) {
     openStrings.push_back(openString);
     if (failOpenWith != 0) raiseFailure(failOpenWith, where);
     open_ = true;
+    telnet_.reset();
+    if (telnetRole == TelnetRole::kNone) return;
+    telnet_ = std::make_unique<TelnetCodec>(telnetRole);
+    sent += telnet_->takeReplies();
+    deliver(std::exchange(heldForOpen_, {}));
+}
+
+void ScriptedSerial::deliver(const std::string& bytes) {
+    if (telnetRole != TelnetRole::kNone && !telnet_) {
+        heldForOpen_ += bytes;
+        return;
+    }
+    if (!telnet_) {
+        received += bytes;
+        return;
+    }
+    telnet_->decode(bytes, received);
+    sent += telnet_->takeReplies();
 }
 
 int ScriptedSerial::waiting() {
@@ -51,7 +70,12 @@ std::string ScriptedSerial::read(std::size_t max, Where) {
 void ScriptedSerial::write(std::string_view bytes, Where where) {
     if (!open_) raiseFailure(FailureCode::kBadFileNameOrNumber, where);
     if (failWriteWith != 0) raiseFailure(failWriteWith, where);
-    sent.append(bytes);
+    if (telnet_) {
+        sent += telnet_->takeReplies();
+        telnet_->encode(bytes, sent);
+    } else {
+        sent.append(bytes);
+    }
     if (onWrite) onWrite();
 }
 
@@ -201,7 +225,7 @@ void ScriptedRuntime::pressAltD(std::uint8_t shiftState, double at) {
 }
 
 void ScriptedRuntime::callerSends(const std::string& bytes, double at) {
-    schedule(at, [this, bytes] { serial_.received += bytes; });
+    schedule(at, [this, bytes] { serial_.deliver(bytes); });
 }
 
 void ScriptedRuntime::signalAt(int signal, double at) {

@@ -13,6 +13,7 @@
 #include "platform/console_model.h"
 #include "platform/posix_file_service.h"
 #include "platform/runtime_services.h"
+#include "platform/telnet_codec.h"
 
 namespace rattlebone::testing {
 
@@ -20,30 +21,44 @@ namespace rattlebone::testing {
 std::string readWholeFile(const std::string& path);
 
 // A caller's line for tests: bytes the script delivers, bytes the door sent.
+// A telnet role set before the open puts the same telnet layer as the real
+// line's between the script and the door: `deliver` then takes the bytes a
+// telnet client sends, and `sent` holds the bytes on the wire.
 class ScriptedSerial final : public SerialPort {
   public:
     void open(const std::string& openString, Where where = Where::current()) override;
+    void setTelnet(TelnetRole role) override { telnetRole = role; }
     bool isOpen() const override { return open_; }
-    void close() override { open_ = false; }
+    void close() override {
+        open_ = false;
+        telnet_.reset();
+    }
     int waiting() override;
     std::string readChar(Where where = Where::current()) override;
     std::string read(std::size_t max, Where where = Where::current()) override;
     void write(std::string_view bytes, Where where = Where::current()) override;
     bool isLiveLine(int descriptor) override { return liveDescriptors.contains(descriptor); }
     bool lineDropped() override { return open_ && hungUp; }
+    // Bytes arriving from the caller: through the telnet layer when the line
+    // has one (held until the open when it is still to come), else as they
+    // are.
+    void deliver(const std::string& bytes);
 
-    std::string sent;                      // everything the door wrote
-    std::string received;                  // delivered and not yet read
-    std::vector<std::string> openStrings;  // every open attempted
-    int failOpenWith = 0;                  // raise this code at open (0: open fine)
-    int failWriteWith = 0;                 // raise this code at every write
-    std::set<int> liveDescriptors;         // inherited descriptors that are a caller's line
-    bool hungUp = false;                   // the line itself shows the caller has gone
+    std::string sent;                           // everything the door wrote
+    std::string received;                       // delivered and not yet read
+    std::vector<std::string> openStrings;       // every open attempted
+    int failOpenWith = 0;                       // raise this code at open (0: open fine)
+    int failWriteWith = 0;                      // raise this code at every write
+    std::set<int> liveDescriptors;              // inherited descriptors that are a caller's line
+    bool hungUp = false;                        // the line itself shows the caller has gone
+    TelnetRole telnetRole = TelnetRole::kNone;  // as the door last set it
     std::function<void()> onWrite;
     std::function<void()> onRead;
 
   private:
     bool open_ = false;
+    std::unique_ptr<TelnetCodec> telnet_;
+    std::string heldForOpen_;
 };
 
 // Simulated UART registers.

@@ -133,8 +133,18 @@ TEST(CommandLineOptions, DropFileAndUtf8ForTheCall) {
         EXPECT_EQ(options.doorCommandLine, "door.cfg");
     }
     // The help names every option.
-    for (const char* option : {"--port", "--dropfile", "--utf8", "--help", "--version"})
+    for (const char* option : {"--port", "--dropfile", "--utf8", "--telnet", "--help", "--version"})
         EXPECT_NE(CommandLineOptions::helpText().find(option), std::string::npos) << option;
+}
+
+TEST(CommandLineOptions, TelnetMarksTheLineForTheCall) {
+    CommandLineOptions telnet = parse({"--telnet", "--port", "COM1=-", "door-doorsys.cfg"});
+    EXPECT_EQ(telnet.action, Action::kRun);
+    EXPECT_TRUE(telnet.call.telnet);
+    EXPECT_TRUE(telnet.usesStandardStreams());
+    EXPECT_EQ(telnet.doorCommandLine, "door-doorsys.cfg");
+    EXPECT_FALSE(parse({"door.cfg"}).call.telnet);
+    EXPECT_EQ(parse({"--telnet=yes", "door.cfg"}).action, Action::kUsage);
 }
 
 TEST(CommandLineOptions, TellsWhenTheCallerIsOnStandardStreams) {
