@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/call_context.h"
+#include "call/call_context.h"
 
 namespace rattlebone {
 namespace {

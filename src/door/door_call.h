@@ -2,13 +2,12 @@
 
 #include <string_view>
 
-#include "door/call_context.h"
+#include "call/call_context.h"
+#include "call/door_exit.h"
+#include "call/exit_status.h"
+#include "call/serial_link.h"
 #include "door/call_options.h"
-#include "door/closing_sequence.h"
 #include "door/door_config.h"
-#include "door/door_exit.h"
-#include "door/exit_status.h"
-#include "door/serial_link.h"
 #include "game/craps_game.h"
 #include "game/dice_view.h"
 #include "game/instructions_page.h"
@@ -16,10 +15,12 @@
 #include "game/title_screen.h"
 #include "platform/key_traps.h"
 #include "platform/runtime_services.h"
+#include "supervision/call_supervisor.h"
 #include "supervision/error_trap.h"
 #include "supervision/sysop_keys.h"
 #include "supervision/time_keeper.h"
 #include "terminal/caller_keys.h"
+#include "terminal/closing_sequence.h"
 #include "terminal/line_editor.h"
 #include "terminal/status_bar.h"
 #include "terminal/terminal.h"
@@ -73,6 +74,7 @@ class DoorCall {
     SerialLink link_;
     StatusBar statusBar_;
     TimeKeeper timeKeeper_;
+    CallSupervisor supervisor_;
     Terminal terminal_;
     // The caller's keys, decoded once for the whole call and read by line
     // input and the chat alike.

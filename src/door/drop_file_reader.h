@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "door/call_context.h"
+#include "call/call_context.h"
 #include "door/door_config.h"
 #include "door/drop_file_kind.h"
 #include "platform/runtime_services.h"

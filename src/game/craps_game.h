@@ -1,6 +1,6 @@
 #pragma once
 
-#include "door/call_context.h"
+#include "call/call_context.h"
 #include "game/player_record.h"
 #include "platform/runtime_services.h"
 

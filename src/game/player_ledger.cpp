@@ -5,11 +5,11 @@
 #include <limits>
 #include <vector>
 
-#include "door/closing_sequence.h"
 #include "game/score_bulletin.h"
 #include "platform/key_traps.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
+#include "terminal/closing_sequence.h"
 #include "terminal/terminal.h"
 
 namespace rattlebone {
@@ -37,11 +37,13 @@ std::string ledgerName(const std::string& callerName) {
 
 }  // namespace
 
-PlayerLedger::PlayerLedger(RuntimeServices& runtime, CallContext& call, const DoorConfig& config,
+PlayerLedger::PlayerLedger(RuntimeServices& runtime, CallContext& call,
+                           const std::string& bulletinFile, const std::string& scoreFile,
                            Terminal& terminal, KeyTraps& traps, ClosingSequence& closing)
     : runtime_(runtime),
       call_(call),
-      config_(config),
+      bulletinFile_(bulletinFile),
+      scoreFile_(scoreFile),
       terminal_(terminal),
       traps_(traps),
       closing_(closing) {}
@@ -145,8 +147,7 @@ void PlayerLedger::store() {
     files.writeRecord(ledger.handle(), recordNumber_, bytes);
     // Under the same lock, so that every node's bulletin shows the ledger
     // as one store left it.
-    ScoreBulletin(files, runtime_.clock())
-        .publish(ledger.handle(), config_.bulletinFile, config_.scoreFile);
+    ScoreBulletin(files, runtime_.clock()).publish(ledger.handle(), bulletinFile_, scoreFile_);
 }
 
 }  // namespace rattlebone

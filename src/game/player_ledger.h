@@ -4,8 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "door/call_context.h"
-#include "door/door_config.h"
+#include "call/call_context.h"
 #include "game/player_record.h"
 #include "platform/runtime_services.h"
 
@@ -32,10 +31,12 @@ class PlayerLedger {
     static constexpr double kStartingAccount = 250;
     static constexpr int kRefusalPauseSteps = 1500;
 
-    // The score bulletins are written to the files `config` names when a
-    // play is stored (read then, so the configuration may be read later).
-    PlayerLedger(RuntimeServices& runtime, CallContext& call, const DoorConfig& config,
-                 Terminal& terminal, KeyTraps& traps, ClosingSequence& closing);
+    // The score bulletins are written to the files `bulletinFile` (ANSI)
+    // and `scoreFile` (plain text) name when a play is stored (read then,
+    // so the configuration may be read later).
+    PlayerLedger(RuntimeServices& runtime, CallContext& call, const std::string& bulletinFile,
+                 const std::string& scoreFile, Terminal& terminal, KeyTraps& traps,
+                 ClosingSequence& closing);
 
     // Deletes the ledger when the month of record 1's date differs from
     // today's (a ledger without a whole record 1 is deleted too).
@@ -69,7 +70,8 @@ class PlayerLedger {
 
     RuntimeServices& runtime_;
     CallContext& call_;
-    const DoorConfig& config_;
+    const std::string& bulletinFile_;
+    const std::string& scoreFile_;
     Terminal& terminal_;
     KeyTraps& traps_;
     ClosingSequence& closing_;

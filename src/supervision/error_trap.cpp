@@ -1,9 +1,9 @@
 #include "supervision/error_trap.h"
 
-#include "door/closing_sequence.h"
-#include "door/door_exit.h"
+#include "call/door_exit.h"
 #include "platform/number_text.h"
 #include "supervision/time_keeper.h"
+#include "terminal/closing_sequence.h"
 #include "terminal/terminal.h"
 
 namespace rattlebone {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/call_context.h"
+#include "call/call_context.h"
 #include "platform/door_failure.h"
 #include "platform/runtime_services.h"
 

@@ -1,10 +1,10 @@
 #include "supervision/sysop_keys.h"
 
-#include "door/closing_sequence.h"
-#include "door/serial_link.h"
+#include "call/serial_link.h"
 #include "platform/text.h"
 #include "supervision/time_keeper.h"
 #include "terminal/caller_keys.h"
+#include "terminal/closing_sequence.h"
 #include "terminal/line_editor.h"
 #include "terminal/status_bar.h"
 #include "terminal/terminal.h"

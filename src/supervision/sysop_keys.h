@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/call_context.h"
+#include "call/call_context.h"
 #include "platform/key_traps.h"
 #include "platform/runtime_services.h"
 

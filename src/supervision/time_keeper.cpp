@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "door/door_exit.h"
+#include "call/door_exit.h"
 #include "platform/number_text.h"
 #include "terminal/status_bar.h"
 #include "terminal/terminal.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "door/door_exit.h"
-#include "door/serial_link.h"
+#include "call/door_exit.h"
 #include "terminal/caller_keys.h"
+#include "terminal/output_supervisor.h"
 #include "terminal/terminal.h"
 
 namespace rattlebone {
@@ -18,12 +18,13 @@ bool isEraseKey(const std::string& key) {
 }  // namespace
 
 LineEditor::LineEditor(RuntimeServices& runtime, CallContext& call, KeyTraps& traps,
-                       Terminal& terminal, SerialLink& link, DoorExit& exit, CallerKeys& callerKeys)
+                       Terminal& terminal, OutputSupervisor& supervisor, DoorExit& exit,
+                       CallerKeys& callerKeys)
     : runtime_(runtime),
       call_(call),
       traps_(traps),
       terminal_(terminal),
-      link_(link),
+      supervisor_(supervisor),
       exit_(exit),
       callerKeys_(callerKeys) {}
 
@@ -33,7 +34,7 @@ std::string LineEditor::nextKey() {
         typeAhead.erase(0, 1);
         return key;
     }
-    link_.checkCarrier();
+    supervisor_.checkCarrier();
     std::string key = traps_.readKey();
     if (key.empty() && terminal_.remote()) key = callerKeys_.next();
     return key;
@@ -46,7 +47,7 @@ void LineEditor::readLine() {
     inputDeadline = runtime_.clock().secondsOfDay() + static_cast<float>(kInactivitySeconds);
 
     for (;;) {
-        traps_.poll();
+        supervisor_.pollPoint();
         float now = runtime_.clock().secondsOfDay();
         if (!call_.local && now > inputDeadline) {
             terminal_.statusMessage = "No input in 5 minutes! You will now be returned to the BBS.";
@@ -83,7 +84,7 @@ void LineEditor::readLine() {
         inputLine += key;
         terminal_.pendingLine = key;
         terminal_.noNewline = true;
-        link_.checkCarrier();
+        supervisor_.checkCarrier();
     }
 
     terminal_.noNewline = false;

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "door/call_context.h"
+#include "call/call_context.h"
 #include "platform/key_traps.h"
 #include "platform/runtime_services.h"
 
 namespace rattlebone {
 
 class Terminal;
-class SerialLink;
+class OutputSupervisor;
 class DoorExit;
 class CallerKeys;
 
@@ -29,7 +29,7 @@ class LineEditor {
     static constexpr double kLocalIdleWait = 30.0;
 
     LineEditor(RuntimeServices& runtime, CallContext& call, KeyTraps& traps, Terminal& terminal,
-               SerialLink& link, DoorExit& exit, CallerKeys& callerKeys);
+               OutputSupervisor& supervisor, DoorExit& exit, CallerKeys& callerKeys);
 
     int maxInputLength = 0;
     std::string inputLine;
@@ -48,7 +48,7 @@ class LineEditor {
     CallContext& call_;
     KeyTraps& traps_;
     Terminal& terminal_;
-    SerialLink& link_;
+    OutputSupervisor& supervisor_;
     DoorExit& exit_;
     CallerKeys& callerKeys_;
 };

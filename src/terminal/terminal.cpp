@@ -1,21 +1,14 @@
 #include "terminal/terminal.h"
 
-#include "door/serial_link.h"
 #include "platform/cp437.h"
 #include "platform/number_text.h"
-#include "supervision/time_keeper.h"
 #include "terminal/status_bar.h"
 
 namespace rattlebone {
 
-Terminal::Terminal(RuntimeServices& runtime, CallContext& call, KeyTraps& traps,
-                   StatusBar& statusBar, SerialLink& link, TimeKeeper& timeKeeper)
-    : runtime_(runtime),
-      call_(call),
-      traps_(traps),
-      statusBar_(statusBar),
-      link_(link),
-      timeKeeper_(timeKeeper) {}
+Terminal::Terminal(RuntimeServices& runtime, CallContext& call, StatusBar& statusBar,
+                   OutputSupervisor& supervisor)
+    : runtime_(runtime), call_(call), statusBar_(statusBar), supervisor_(supervisor) {}
 
 AnsiCodes AnsiCodes::ansi() {
     const std::string esc = "\x1b";
@@ -64,7 +57,7 @@ void Terminal::send(std::string_view bytes) {
 }
 
 void Terminal::printColour(int colour, const std::string& sequence) {
-    traps_.poll();
+    supervisor_.pollPoint();
     currentColour = colour;
     pendingPrefix = sequence;
     emitColoured();
@@ -87,12 +80,12 @@ void Terminal::emitColoured() {
     }
     pendingPrefix.clear();
     pendingLine.clear();
-    link_.checkCarrier();
+    supervisor_.checkCarrier();
 }
 
 void Terminal::printLine() {
-    traps_.poll();
-    statusBar_.refreshClock();
+    supervisor_.pollPoint();
+    supervisor_.refreshClock();
     ConsoleModel& console = runtime_.console();
     if (noNewline) {
         noNewline = false;
@@ -101,7 +94,7 @@ void Terminal::printLine() {
             send(pendingPrefix);
             pendingPrefix.clear();
             send(pendingLine);
-            link_.checkCarrier();
+            supervisor_.checkCarrier();
         }
     } else {
         console.printLine(pendingLine);
@@ -112,17 +105,16 @@ void Terminal::printLine() {
             line.push_back(kCarriageReturn);
             if (call_.sendLineFeed) line.push_back(kLineFeed);
             send(line);
-            link_.checkCarrier();
+            supervisor_.checkCarrier();
         }
     }
-    timeKeeper_.checkTimeLimit();
-    timeKeeper_.checkWarning();
+    supervisor_.checkTime();
     pendingLine.clear();
     noNewline = false;
 }
 
 void Terminal::clearScreen() {
-    traps_.poll();
+    supervisor_.pollPoint();
     runtime_.console().clearWindow();
     pendingPrefix = codes_.clearScreen;
     emitColoured();
@@ -135,7 +127,7 @@ void Terminal::clearScreen() {
 }
 
 void Terminal::moveCursor() {
-    traps_.poll();
+    supervisor_.pollPoint();
     if (!call_.ansi) return;
     int row = static_cast<int>(NumberText::valueOf(cursorRow));
     int column = static_cast<int>(NumberText::valueOf(cursorColumn));
@@ -145,7 +137,7 @@ void Terminal::moveCursor() {
 }
 
 void Terminal::printStatusMessage() {
-    traps_.poll();
+    supervisor_.pollPoint();
     runtime_.console().printLine(statusMessage);
     if (!call_.local) send(statusMessage + "\r");
 }

@@ -3,15 +3,13 @@
 #include <string>
 #include <string_view>
 
-#include "door/call_context.h"
-#include "platform/key_traps.h"
+#include "call/call_context.h"
 #include "platform/runtime_services.h"
+#include "terminal/output_supervisor.h"
 
 namespace rattlebone {
 
 class StatusBar;
-class SerialLink;
-class TimeKeeper;
 
 // The escape sequences sent to the caller; all empty in plain mode.
 struct AnsiCodes {
@@ -32,8 +30,8 @@ struct AnsiCodes {
 // a poll point for the sysop's hot keys.
 class Terminal {
   public:
-    Terminal(RuntimeServices& runtime, CallContext& call, KeyTraps& traps, StatusBar& statusBar,
-             SerialLink& link, TimeKeeper& timeKeeper);
+    Terminal(RuntimeServices& runtime, CallContext& call, StatusBar& statusBar,
+             OutputSupervisor& supervisor);
 
     // Shared output state.
     std::string pendingLine;
@@ -77,10 +75,8 @@ class Terminal {
 
     RuntimeServices& runtime_;
     CallContext& call_;
-    KeyTraps& traps_;
     StatusBar& statusBar_;
-    SerialLink& link_;
-    TimeKeeper& timeKeeper_;
+    OutputSupervisor& supervisor_;
     AnsiCodes codes_;
 };
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/call_ended.h"
+#include "call/call_ended.h"
 #include "door/door_call.h"
 #include "door/drop_file_reader.h"
 #include "fuzz/fuzz_support.h"

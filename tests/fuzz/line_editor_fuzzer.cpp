@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/call_ended.h"
+#include "call/call_ended.h"
 #include "door/door_call.h"
 #include "fuzz/fuzz_support.h"
 

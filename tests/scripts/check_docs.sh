@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The README and the manual page agree with the program: the same exit
-# statuses as src/door/exit_status.h, every option of --help, and the five
+# statuses as src/call/exit_status.h, every option of --help, and the five
 # drop-file kinds.
 set -euo pipefail
 source="$1"
@@ -9,7 +9,7 @@ readme="$source/README.md"
 page="$(sed 's/\\-/-/g' "$source/man/rattlebone.1")"
 fail=0
 
-code="$(grep -oE '= [0-9]+,' "$source/src/door/exit_status.h" | grep -oE '[0-9]+' | sort -n | tr '\n' ' ')"
+code="$(grep -oE '= [0-9]+,' "$source/src/call/exit_status.h" | grep -oE '[0-9]+' | sort -n | tr '\n' ' ')"
 # The README's table: the rows after "### Exit statuses" up to the next heading.
 inReadme="$(awk '/^### Exit statuses/{on=1;next} /^#/{on=0} on' "$readme" |
             grep -oE '^\| [0-9]+ \|' | grep -oE '[0-9]+' | sort -n | tr '\n' ' ')"

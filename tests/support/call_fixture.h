@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "door/call_ended.h"
+#include "call/call_ended.h"
 #include "door/door_call.h"
 #include "support/scripted_runtime.h"
 

@@ -1,4 +1,4 @@
-#include "door/serial_link.h"
+#include "call/serial_link.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "door/call_ended.h"
+#include "call/call_ended.h"
 #include "door/door_call.h"
-#include "door/door_exit.h"
+#include "call/door_exit.h"
 #include "support/scripted_runtime.h"
 
 namespace rattlebone::testing {

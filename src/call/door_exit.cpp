@@ -1,6 +1,6 @@
-#include "door/door_exit.h"
+#include "call/door_exit.h"
 
-#include "door/serial_link.h"
+#include "call/serial_link.h"
 #include "platform/door_failure.h"
 
 namespace rattlebone {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/exit_status.h"
+#include "call/exit_status.h"
 
 namespace rattlebone {
 

@@ -1,6 +1,6 @@
-#include "door/closing_sequence.h"
+#include "terminal/closing_sequence.h"
 
-#include "door/door_exit.h"
+#include "call/door_exit.h"
 #include "terminal/terminal.h"
 
 namespace rattlebone {

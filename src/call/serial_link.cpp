@@ -1,6 +1,6 @@
-#include "door/serial_link.h"
+#include "call/serial_link.h"
 
-#include "door/door_exit.h"
+#include "call/door_exit.h"
 
 namespace rattlebone {
 

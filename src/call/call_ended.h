@@ -1,6 +1,6 @@
 #pragma once
 
-#include "door/exit_status.h"
+#include "call/exit_status.h"
 
 namespace rattlebone {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "door/call_ended.h"
+#include "call/call_ended.h"
 #include "platform/runtime_services.h"
 
 namespace rattlebone {
