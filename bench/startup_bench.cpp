@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "call/program_version.h"
 
 using namespace rattlebone::bench;
 using rattlebone::testing::DoorProcess;
@@ -30,7 +31,8 @@ int main() {
             DoorProcess door(term);
             double start = now();
             door.start({"--version"});
-            double at = arrivalOf(term, "Rattlebone 1.5", 0, {});
+            double at =
+                arrivalOf(term, "Rattlebone " + std::string(rattlebone::kProgramVersion), 0, {});
             if (at < 0) return std::cerr << "no version text\n", 1;
             version.push_back((at - start) * 1e3);
             door.waitExit();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "call/program_version.h"
 #include "platform/telnet_role.h"
 
 namespace rattlebone {
@@ -29,7 +30,7 @@ struct CallContext {
     std::uint16_t modemStatusPort = 0;
     float endTime = 0;  // seconds since the call's first midnight
     const std::string programName = "Rattlebone";
-    const std::string programVersion = "1.5";
+    const std::string programVersion{kProgramVersion};
     const std::string localErase = "\x1d \x1d";
     const std::string remoteErase = "\b \b";
 };

@@ -1,52 +1,38 @@
 #include "game/dice_view.h"
 
 #include <array>
-#include <vector>
 
+#include "game/board_header.h"
 #include "platform/cp437.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
+#include "terminal/art.h"
 #include "terminal/terminal.h"
 
 namespace rattlebone {
 namespace {
 
-struct Piece {
-    std::string text;  // CP437
-    int colour;
-};
-
-using Row = std::vector<Piece>;
-
-std::string blanks(std::size_t n) {
-    return std::string(n, ' ');
-}
+using Row = Art::Row;
 
 // The board's frame and labels, rows 1-7, 78 columns.
 const std::array<Row, 7>& boardRows() {
     static const std::array<Row, 7> rows = [] {
-        const Row side = {{" " + cp437("│") + blanks(75) + cp437("│"), 11}};
+        const Row side = {{" " + cp437("│") + Art::blanks(75) + cp437("│"), 11}};
         return std::array<Row, 7>{
-            Row{{cp437(" ┌─────╢"), 11},
-                {cp437(" ──»"), 14},
-                {" Rattlebonejamboree 1.5", 10},
-                {" by", 11},
-                {" Morvantelish", 10},
-                {cp437(" «──"), 14},
-                {cp437(" ╟────────────────────┐"), 11}},
+            BoardHeader::row(),
             side,
             Row{{cp437(" │"), 11},
-                {blanks(35) + "Roll:" + blanks(8), 10},
+                {Art::blanks(35) + "Roll:" + Art::blanks(8), 10},
                 {"    Account:   ", 14},
-                {blanks(12) + cp437("│"), 11}},
+                {Art::blanks(12) + cp437("│"), 11}},
             Row{{cp437(" │"), 11},
-                {blanks(35) + "Point:" + blanks(7), 14},
+                {Art::blanks(35) + "Point:" + Art::blanks(7), 14},
                 {"    Bet:   ", 10},
-                {blanks(16) + cp437("│"), 11}},
+                {Art::blanks(16) + cp437("│"), 11}},
             Row{{cp437(" │"), 11},
-                {blanks(35) + "Odds:" + blanks(8), 10},
+                {Art::blanks(35) + "Odds:" + Art::blanks(8), 10},
                 {"    Rolls:     ", 14},
-                {blanks(12) + cp437("│"), 11}},
+                {Art::blanks(12) + cp437("│"), 11}},
             side,
             Row{{cp437(" └────────────────────────────────╢"), 11},
                 {" Max Bet", 12},
@@ -75,15 +61,15 @@ Row ansiPipRow(FaceRow kind) {
     const std::string side = cp437("│");
     switch (kind) {
         case FaceRow::kEmpty:
-            return {{side + blanks(11) + side, 15}};
+            return {{side + Art::blanks(11) + side, 15}};
         case FaceRow::kLeft:
-            return {{side, 15}, {" *", 10}, {blanks(9) + side, 15}};
+            return {{side, 15}, {" *", 10}, {Art::blanks(9) + side, 15}};
         case FaceRow::kRight:
-            return {{side, 15}, {blanks(9) + "*", 10}, {" " + side, 15}};
+            return {{side, 15}, {Art::blanks(9) + "*", 10}, {" " + side, 15}};
         case FaceRow::kCentre:
-            return {{side, 15}, {blanks(5) + "*", 10}, {blanks(5) + side, 15}};
+            return {{side, 15}, {Art::blanks(5) + "*", 10}, {Art::blanks(5) + side, 15}};
         case FaceRow::kCentreOfFive:
-            return {{side, 15}, {blanks(5) + "*" + blanks(4), 10}, {" " + side, 15}};
+            return {{side, 15}, {Art::blanks(5) + "*" + Art::blanks(4), 10}, {" " + side, 15}};
         case FaceRow::kBoth:
             return {{side, 15}, {" *       *", 10}, {" " + side, 15}};
     }
@@ -112,10 +98,7 @@ const char* plainPipRow(FaceRow kind) {
 void DiceView::drawTable(double account, float rollsLeft) {
     terminal_.clearScreen();
     terminal_.at(1, 1);
-    for (const Row& row : boardRows()) {
-        for (const Piece& piece : row) terminal_.print(piece.text, piece.colour);
-        terminal_.printLine();
-    }
+    for (const Row& row : boardRows()) Art::printLine(terminal_, row);
     terminal_.at(3, 45);
     terminal_.print("--", 11);
     terminal_.at(3, 65);
@@ -149,8 +132,7 @@ void DiceView::drawFace(int value, int column) {
         terminal_.print(cp437("┌───────────┐"), 15);
         for (int i = 0; i < 3; ++i) {
             terminal_.at(3 + i, column);
-            for (const Piece& piece : ansiPipRow(pips[static_cast<std::size_t>(i)]))
-                terminal_.print(piece.text, piece.colour);
+            Art::print(terminal_, ansiPipRow(pips[static_cast<std::size_t>(i)]));
         }
         terminal_.at(6, column);
         terminal_.print(cp437("└───────────┘"), 15);

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <set>
 
+#include "game/board_header.h"
 #include "platform/cp437.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
+#include "terminal/art.h"
 #include "terminal/terminal.h"
 
 namespace rattlebone {
@@ -23,25 +25,12 @@ constexpr std::size_t kAccountWidth = 23;
 constexpr std::size_t kDateWidth = PlayerRecord::kDateSize;
 constexpr const char* kGap = "  ";
 
-// The ANSI frame: 78 columns from column 2 on, like the game board, with
-// 75 inside the sides.
-constexpr std::size_t kFrameWidth = 78;
-constexpr std::size_t kInside = 75;
+// The ANSI frame: as wide as the game board's, 75 columns inside the sides.
+constexpr std::size_t kFrameWidth = BoardHeader::kWidth;
+constexpr std::size_t kInside = kFrameWidth - 3;
 
 constexpr const char* kTitle = "Top Ten Players";
 constexpr const char* kCrLf = "\r\n";
-
-struct Piece {
-    std::string text;  // CP437
-    int colour;
-};
-using Row = std::vector<Piece>;
-
-std::string repeat(const std::string& piece, std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) out += piece;
-    return out;
-}
 
 // A ledger field as shown: trailing blanks (and the zeros of a field never
 // written) removed, and any control byte made harmless, so that no name
@@ -67,12 +56,6 @@ std::string accountText(double account) {
 std::string headings() {
     return Text::padRight("No.", kPlaceWidth) + kGap + Text::padRight("Player", kNameWidth) + kGap +
            Text::padLeft("Account", kAccountWidth) + kGap + "Last Play";
-}
-
-std::string ansiRow(const AnsiCodes& codes, const Row& row) {
-    std::string out;
-    for (const Piece& piece : row) out += codes.forColour(piece.colour) + piece.text;
-    return out + kCrLf;
 }
 
 }  // namespace
@@ -102,28 +85,22 @@ std::string ScoreBulletin::ansiText(const std::vector<Standing>& standings,
         std::string((kInside - std::string(kTitle).size()) / 2, ' ') + kTitle, kInside);
 
     std::string out = codes.reset + codes.clearScreen + codes.bold;
-    out += ansiRow(codes, {{cp437(" ┌─────╢"), 11},
-                           {cp437(" ──»"), 14},
-                           {" Rattlebonejamboree 1.5", 10},
-                           {" by", 11},
-                           {" Morvantelish", 10},
-                           {cp437(" «──"), 14},
-                           {cp437(" ╟────────────────────┐"), 11}});
-    out += ansiRow(codes, {{" " + side, 11}, {title, 14}, {side, 11}});
-    out += ansiRow(codes, {{cp437(" ├") + repeat(line, kInside) + cp437("┤"), 11}});
-    out += ansiRow(
+    out += Art::ansiLine(codes, BoardHeader::row());
+    out += Art::ansiLine(codes, {{" " + side, 11}, {title, 14}, {side, 11}});
+    out += Art::ansiLine(codes, {{cp437(" ├") + Art::repeat(line, kInside) + cp437("┤"), 11}});
+    out += Art::ansiLine(
         codes, {{" " + side, 11}, {Text::padRight("  " + headings(), kInside), 15}, {side, 11}});
     for (std::size_t i = 0; i < standings.size(); ++i) {
         const Standing& standing = standings[i];
-        out += ansiRow(codes, {{" " + side, 11},
-                               {"  " + placeText(i + 1), 11},
-                               {kGap + Text::padRight(standing.name, kNameWidth), 10},
-                               {kGap + accountText(standing.account), 15},
-                               {kGap + Text::padRight(standing.date, kDateWidth) + " ", 14},
-                               {side, 11}});
+        out += Art::ansiLine(codes, {{" " + side, 11},
+                                     {"  " + placeText(i + 1), 11},
+                                     {kGap + Text::padRight(standing.name, kNameWidth), 10},
+                                     {kGap + accountText(standing.account), 15},
+                                     {kGap + Text::padRight(standing.date, kDateWidth) + " ", 14},
+                                     {side, 11}});
     }
-    out += ansiRow(codes, {{" " + side + std::string(kInside, ' ') + side, 11}});
-    const std::string left = cp437(" └") + repeat(line, 32) + cp437("╢");
+    out += Art::ansiLine(codes, {{" " + side + std::string(kInside, ' ') + side, 11}});
+    const std::string left = cp437(" └") + Art::repeat(line, 32) + cp437("╢");
     const std::string label = " As of";
     const std::string date = " " + asOf;
     const std::string open = cp437(" ╟");
@@ -131,14 +108,15 @@ std::string ScoreBulletin::ansiText(const std::vector<Standing>& standings,
     // CP437 text: one byte to a column.
     const std::size_t used = left.size() + label.size() + date.size() + open.size() + corner.size();
     const std::size_t rest = used < kFrameWidth ? kFrameWidth - used : 0;
-    out += ansiRow(codes,
-                   {{left, 11}, {label, 12}, {date, 15}, {open + repeat(line, rest) + corner, 11}});
+    out += Art::ansiLine(
+        codes,
+        {{left, 11}, {label, 12}, {date, 15}, {open + Art::repeat(line, rest) + corner, 11}});
     return out + codes.reset;
 }
 
 std::string ScoreBulletin::plainText(const std::vector<Standing>& standings,
                                      const std::string& asOf) {
-    std::string out = "Rattlebonejamboree 1.5 by Morvantelish";
+    std::string out = BoardHeader::plainText();
     out += kCrLf;
     out += std::string(kTitle) + ", as of " + asOf + kCrLf;
     out += kCrLf;

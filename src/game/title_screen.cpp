@@ -3,25 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "call/program_version.h"
 #include "platform/cp437.h"
 #include "platform/key_traps.h"
+#include "terminal/art.h"
 #include "terminal/line_editor.h"
 #include "terminal/terminal.h"
 
 namespace rattlebone {
 namespace {
 
-struct Piece {
-    std::string text;  // CP437
-    int colour;
-    bool normal = false;  // printed in its colour's normal intensity
-};
-
-using Row = std::vector<Piece>;
-
-std::string blanks(std::size_t n) {
-    return std::string(n, ' ');
-}
+using Piece = Art::Piece;
+using Row = Art::Row;
 
 // Rows 1-7: the product name in block letters, in two lines (rows 1-3 and
 // rows 4-6), the version, the credits and two small marks.
@@ -32,9 +25,11 @@ std::vector<Row> bannerRows() {
         {{cp437("   ├───┬─┘ ├─────┤   │     │   │      ├────┘ ├─────┐ │     │ │     │ ├────┘"),
           10}},
         {{cp437("   ┴   └── ┴     ┴   ┴     ┴   └───── └──    └─────┘ └─────┘ ┴     ┴ └──"), 9}},
-        {{blanks(25) + cp437("─┐ ┌─┐ ┌┬┐ ┬   ┌─┐ ┬─ ┌─┐ ┌─┐"), 9}},
-        {{blanks(25) + cp437(" │ ├─┤ │││ ├─┐ │ │ │  ├─┘ ├─┘"), 10}, {"  Version 1.5", 11}},
-        {{blanks(25) + cp437("└┘ ┴ ┴ ┴ ┴ └─┘ └─┘ ┴  └── └──") + blanks(9), 14}, {cp437("■■"), 15}},
+        {{Art::blanks(25) + cp437("─┐ ┌─┐ ┌┬┐ ┬   ┌─┐ ┬─ ┌─┐ ┌─┐"), 9}},
+        {{Art::blanks(25) + cp437(" │ ├─┤ │││ ├─┐ │ │ │  ├─┘ ├─┘"), 10},
+         {"  Version " + std::string(kProgramVersion), 11}},
+        {{Art::blanks(25) + cp437("└┘ ┴ ┴ ┴ ┴ └─┘ └─┘ ┴  └── └──") + Art::blanks(9), 14},
+         {cp437("■■"), 15}},
         {{"       A door of dice and daring for your BBS, by Morvantelish", 11},
          {cp437(" «"), 15},
          {cp437("░░"), 10},
@@ -45,7 +40,7 @@ std::vector<Row> bannerRows() {
 // Rows 9-19: two dice with drop shadows inside a shaded frame, each row
 // 54 columns from 25 blanks on.
 std::vector<Row> pictureRows() {
-    const std::string left = blanks(25);
+    const std::string left = Art::blanks(25);
     const Piece edge{left + cp437("▒░▒░▒░▒░▒░▒░▒░▒░▒░▒░▒░▒░▒░▒░▒"), 14, true};
     return {
         {edge},
@@ -102,17 +97,10 @@ std::vector<Row> pictureRows() {
 
 void TitleScreen::show() {
     terminal_.clearScreen();
-    auto printRow = [this](const Row& row) {
-        for (const Piece& piece : row) {
-            if (piece.normal) terminal_.brightOn = false;
-            terminal_.print(piece.text, piece.colour);
-        }
-        terminal_.printLine();
-    };
-    for (const Row& row : bannerRows()) printRow(row);
+    for (const Row& row : bannerRows()) Art::printLine(terminal_, row);
     terminal_.printLine();
     for (const Row& row : pictureRows()) {
-        printRow(row);
+        Art::printLine(terminal_, row);
         traps_.busyPause(kRowPauseSteps);
     }
     terminal_.printLine();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The README and the manual page agree with the program: the same exit
-# statuses as src/call/exit_status.h, every option of --help, and the five
-# drop-file kinds.
+# statuses as src/call/exit_status.h, every option of --help, the five
+# drop-file kinds, and (the page's header) the program's --version.
 set -euo pipefail
 source="$1"
 binary="$2"
@@ -28,6 +28,11 @@ for kind in WILDCAT DOOR.SYS PCBOARD RBBS DOOR32; do
     grep -q -- "$kind" "$readme" || { echo "README lacks the kind $kind"; fail=1; }
     grep -q -- "$kind" <<<"$page" || { echo "manual page lacks the kind $kind"; fail=1; }
 done
+# The .TH line's fourth field, "Rattlebone 1.5", is what --version prints.
+inHeader="$(sed -nE 's/^\.TH +[^ ]+ +[^ ]+ +"[^"]*" +"([^"]*)".*/\1/p' "$source/man/rattlebone.1")"
+version="$("$binary" --version)"
+[ "$inHeader" = "$version" ] ||
+    { echo "manual page says [$inHeader], the program's --version [$version]"; fail=1; }
 if command -v groff >/dev/null; then
     warnings="$(groff -man -Tutf8 -ww -z "$source/man/rattlebone.1" 2>&1)"
     [ -z "$warnings" ] || { echo "groff: $warnings"; fail=1; }

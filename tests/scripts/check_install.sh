@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks that the installed tree
 # holds what the manual page says: the program, the page itself and every
-# example file the page names.
+# example file the page names, and the version the build was made with.
 set -euo pipefail
 build="$1"
 source="$2"
+projectVersion="$3"
 prefix="$(mktemp -d /tmp/rattlebone-install-XXXXXX)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -39,5 +40,6 @@ for script in examples/rattlebone-door.sh examples/recipes/telnet-socat.sh \
 done
 
 version="$("$prefix/bin/rattlebone" --version)"
-[ "$version" = "Rattlebone 1.5" ] || { echo "installed program says: $version"; fail=1; }
+[ "$version" = "Rattlebone $projectVersion" ] ||
+    { echo "installed program says [$version], the build's version is $projectVersion"; fail=1; }
 exit $fail
