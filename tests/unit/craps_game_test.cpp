@@ -183,7 +183,8 @@ TEST(CrapsGame, MessageFollowsSetsLeftModuloFive) {
     rig.roll(5, 6);
     PlayerRecord& record = rig.play(250, kTwentyFourBets + "137\r\r");
     EXPECT_EQ(record.account, 274 + 137 * 10);
-    // The play ends by itself after the last set, with no "Q" typed.
+    // The last set is played with 1 left on the board, and the play ends
+    // by itself after it: no "Q" is typed.
     const std::string& sent = rig.rt.line().sent;
     EXPECT_NE(sent.find("\x1b[5;65H\x1b[37;40m 1\x1b["), std::string::npos);
     const char* const colours[5] = {"\x1b[36;40m", "\x1b[32;40m", "\x1b[31;40m", "\x1b[33;40m",

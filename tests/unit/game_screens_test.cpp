@@ -200,7 +200,7 @@ TEST(DiceView, DrawsBothFacesInsideTheBoardAndTheTotal) {
 
 TEST(DiceView, PlainModePrintsElevenLinesPerRoll) {
     GameRig rig(false, Side::kRemote);
-    rig.rt.line().sent.clear();
+    rig.rt.line().sent.clear();  // the roll's bytes alone
     rig.parts.diceView.showRoll(3, 6, 9);
     EXPECT_EQ(rig.rt.line().sent,
               "+-----------+\r\n| *         |\r\n|     *     |\r\n|         * |\r\n"
