@@ -182,18 +182,48 @@ void writeRemoteCallFiles(const std::string& directory, const std::string& confi
         joinLines(withLines(doorSys52(), {{1, "COM1:"}, {2, "38400"}, {10, callerName}}), "\r\n"));
 }
 
-void answerAsCaller(testing::ScriptedRuntime& rt, DoorCall& call, bool ansi) {
+namespace {
+
+// The account as the caller last saw it: the board's field at row 3,
+// column 65 (after its colour sequence) in ANSI, the table's "Account:"
+// line in plain text.
+std::string shownAccount(std::string_view sent, bool ansi) {
+    std::size_t at = std::string_view::npos;
+    if (ansi) {
+        const std::string_view field = "\x1b[3;65H";
+        at = sent.rfind(field);
+        if (at == std::string_view::npos) return "";
+        at += field.size();
+        while (at < sent.size() && sent[at] == '\x1b') {
+            std::size_t end = sent.find_first_of("ABCDHJKm", at);
+            if (end == std::string_view::npos) return "";
+            at = end + 1;
+        }
+    } else {
+        const std::string_view label = "Account: ";
+        at = sent.rfind(label);
+        if (at == std::string_view::npos) return "";
+        at += label.size();
+    }
+    const std::size_t end = std::min(sent.find_first_of("\x1b\r", at), sent.size());
+    std::string text(sent.substr(at, end - at));
+    text.erase(0, text.find_first_not_of(' '));
+    return text;
+}
+
+}  // namespace
+
+void answerAsCaller(testing::ScriptedRuntime& rt, bool ansi) {
     auto& line = rt.line();
     auto answered = std::make_shared<std::size_t>(0);
-    line.onRead = [&line, &call, ansi, answered] {
+    line.onRead = [&line, ansi, answered] {
         if (!line.received.empty() || line.sent.size() == *answered) return;
         const std::string_view fresh = std::string_view(line.sent).substr(*answered);
         *answered = line.sent.size();
         if (fresh.find("Do you want ANSI?") != std::string::npos) {
             line.received = ansi ? "y\r" : "n\r";
         } else if (fresh.find("must be half") != std::string::npos) {
-            auto account = static_cast<long long>(std::floor(call.ledger().record().account));
-            line.received = std::to_string(account) + "\r";
+            line.received = shownAccount(line.sent, ansi) + "\r";
         } else {
             line.received = "1\r";
         }

@@ -80,9 +80,10 @@ void writeRemoteCallFiles(const std::string& directory, const std::string& confi
 // Makes the scripted caller of an in-process call answer like a player:
 // whenever the door has sent something since the last answer and nothing
 // waits on the line, "y" or "n" at the ANSI question, the whole account at
-// the last set, and otherwise "1" and ENTER (a bet of 1, or ENTER where
-// only ENTER is read: the digit is ignored there).
-void answerAsCaller(testing::ScriptedRuntime& rt, DoorCall& call, bool ansi);
+// the last set (as the board or the table last showed it), and otherwise
+// "1" and ENTER (a bet of 1, or ENTER where only ENTER is read: the digit is
+// ignored there).
+void answerAsCaller(testing::ScriptedRuntime& rt, bool ansi);
 
 // A remote call of the built door: the sysop's terminal (a pty the door
 // runs on) and the caller's line (a second pty, the door's COM1), with a

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "door/door_call.h"
+#include "door/call_parts.h"
 #include "game/player_record.h"
 #include "support/scripted_runtime.h"
 
@@ -82,22 +82,22 @@ int main() {
         writeLedger(rt.path(PlayerLedger::kFileName), records, rt.clock().dateText());
         for (bool absent : {false, true}) {
             const std::string caller = absent ? nameOf(records + 1) : nameOf(records);
-            DoorCall call(rt);
-            call.context().playsPerDay = "3";
+            CallParts call(rt);
+            call.context.playsPerDay = "3";
             const int reps = records >= 1000000 ? 9 : 31;
             std::vector<double> times, bare;
             std::uint64_t reads = 0;
             for (int i = 0; i < reps + 1; ++i) {
-                call.context().callerName = caller;
+                call.context.callerName = caller;
                 const std::uint64_t readsBefore = rt.fileService().readCalls();
                 double start = now();
-                call.ledger().checkIn();
+                call.ledger.checkIn();
                 double took = now() - start;
                 reads = rt.fileService().readCalls() - readsBefore;
                 start = now();
                 std::uint64_t at = bareScan(rt.path(PlayerLedger::kFileName), caller);
                 double bareTook = now() - start;
-                if (call.ledger().recordNumber() != (absent ? records + 1 : records) ||
+                if (call.ledger.recordNumber() != (absent ? records + 1 : records) ||
                     at != (absent ? 0 : records)) {
                     std::cerr << "the check-in found the wrong record\n";
                     return 1;

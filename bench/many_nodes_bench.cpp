@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,11 +34,13 @@ constexpr int kNamesPerNode = 6;
 
 // The door's files, with the time of every lock call noted: a call takes
 // the ledger's lock three times (the month check, the check-in, the store).
+// The last record written to the ledger is kept: what the call stored.
 class LockTimingFiles final : public FileService {
   public:
     explicit LockTimingFiles(FileService& inner) : inner_(inner) {}
     std::vector<double> waits;  // seconds, in call order
     std::vector<double> holds;  // seconds from the lock taken to its file closed
+    std::string stored;         // the bytes of the last record written to the ledger
 
     int openTextInput(const std::string& p, Where w) override { return inner_.openTextInput(p, w); }
     bool atEnd(int h) override { return inner_.atEnd(h); }
@@ -45,6 +48,7 @@ class LockTimingFiles final : public FileService {
     int openRecordFile(const std::string& p, int n, Where w) override {
         int handle = inner_.openRecordFile(p, n, w);
         if (p == PlayerLedger::kLockName) lockHandle_ = handle;
+        if (p == PlayerLedger::kFileName) ledgerHandle_ = handle;
         return handle;
     }
     std::uint64_t length(int h, Where w) override { return inner_.length(h, w); }
@@ -57,6 +61,7 @@ class LockTimingFiles final : public FileService {
     }
     void writeRecord(int h, std::uint64_t n, std::span<const unsigned char> r, Where w) override {
         inner_.writeRecord(h, n, r, w);
+        if (h == ledgerHandle_) stored.assign(r.begin(), r.end());
     }
     void lockExclusive(int h, Where w) override {
         const double start = now();
@@ -72,18 +77,23 @@ class LockTimingFiles final : public FileService {
     }
     void close(int h) override {
         inner_.close(h);
+        if (h == ledgerHandle_) ledgerHandle_ = -1;
         if (h == lockHandle_ && lockedAt_ > 0) {
             holds.push_back(now() - lockedAt_);
             lockedAt_ = 0;
             lockHandle_ = -1;
         }
     }
-    void closeAll() override { inner_.closeAll(); }
+    void closeAll() override {
+        inner_.closeAll();
+        ledgerHandle_ = -1;
+    }
     int openCount() const override { return inner_.openCount(); }
 
   private:
     FileService& inner_;
     int lockHandle_ = -1;
+    int ledgerHandle_ = -1;
     double lockedAt_ = 0;
 };
 
@@ -116,10 +126,11 @@ bool runNode(const std::string& directory, int node, int plays, std::ostream& ou
             rt.scriptedRandom().values.push_back(static_cast<float>(state >> 8) / 16777216.0f);
         }
         DoorCall call(rt);
-        answerAsCaller(rt, call, true);
-        if (call.run() != ExitStatus::kOrderly) return false;
+        answerAsCaller(rt, true);
+        if (call.run() != ExitStatus::kOrderly || files.stored.size() != PlayerRecord::kSize)
+            return false;
         rt.line().onRead = nullptr;
-        last[padded(name)] = call.ledger().record().encode();
+        std::copy(files.stored.begin(), files.stored.end(), last[padded(name)].begin());
         for (std::size_t i = 0; i < files.waits.size(); ++i)
             out << "W " << i << " " << files.waits[i] << " "
                 << (i < files.holds.size() ? files.holds[i] : 0) << "\n";

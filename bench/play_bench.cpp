@@ -11,7 +11,6 @@
 #include <string>
 
 #include "bench_support.h"
-#include "door/door_call.h"
 #include "support/scripted_runtime.h"
 
 using namespace rattlebone;
@@ -37,9 +36,11 @@ Play playOnce(bool ansi) {
     const double wall = now();
     {
         DoorCall call(rt);
-        answerAsCaller(rt, call, ansi);
+        answerAsCaller(rt, ansi);
         ExitStatus status = call.run();
-        play.whole = status == ExitStatus::kOrderly && call.game().rollsLeft == 0;
+        // The last set's prompt came, and the call then closed in order.
+        play.whole = status == ExitStatus::kOrderly &&
+                     rt.line().sent.find("must be half of your account") != std::string::npos;
         play.bytes = rt.line().sent.size();
         rt.line().onRead = nullptr;
     }

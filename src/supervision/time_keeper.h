@@ -24,7 +24,6 @@ class TimeKeeper {
     void resumeClock(float secondsLeft);
 
     bool started() const { return started_; }
-    bool warningArmed() const { return warningArmed_; }
 
   private:
     RuntimeServices& runtime_;

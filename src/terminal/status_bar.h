@@ -18,8 +18,6 @@ class StatusBar {
     void drawStatusBar();
     void refreshClock();
 
-    const std::string& shownMinutesLeft() const { return shownMinutesLeft_; }
-
     // The minutes-left text for the current moment.
     std::string minutesLeftText();
 

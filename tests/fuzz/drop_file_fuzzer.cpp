@@ -10,7 +10,7 @@
 #include <string>
 
 #include "call/call_ended.h"
-#include "door/door_call.h"
+#include "door/call_parts.h"
 #include "door/drop_file_reader.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/door_failure.h"
@@ -53,12 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (char& c : config.bbsType) c = static_cast<char>(std::tolower(c));
     config.lockedSpeed = (selector & 4) ? "19200" : "NO";
 
-    DoorCall call(rt);
-    CallContext& ctx = call.context();
+    CallParts call(rt);
+    CallContext& ctx = call.context;
     ctx.bbsName = config.bbsName;
     ctx.portSpeed = config.lockedSpeed;
     try {
-        DropFileReader(rt.files(), call.terminal(), rt.serial()).readDropFile(config, ctx);
+        DropFileReader(rt.files(), call.terminal, rt.serial()).readDropFile(config, ctx);
     } catch (const DoorFailure& failure) {
         fuzzing::require(expectedReadFailure(failure.code), "unexpected failure from a reader");
         fuzzing::require(rt.files().openCount() == 0, "a failed read left the drop file open");
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rt.line().open(openString);
     }
     try {
-        call.timeKeeper().start();
+        call.timeKeeper.start();
     } catch (const CallEnded& ended) {
         // No minutes left: the first line printed ends the call.
         fuzzing::require(ended.status == ExitStatus::kTimeLimit, "the call ended another way");

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "call/call_ended.h"
-#include "door/door_call.h"
+#include "door/call_parts.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace rattlebone;
@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CallOptions options;
     options.utf8 = (mode & 32) != 0;
-    DoorCall call(rt, options);
-    CallContext& ctx = call.context();
+    CallParts call(rt, options);
+    CallContext& ctx = call.context;
     ctx.local = false;
     ctx.sendLineFeed = (mode & 2) != 0;
     ctx.callerName = "FUZZ CALLER";
@@ -61,11 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ctx.minutesLeft = "30";
     ctx.ansi = (mode & 1) != 0;
     if (ctx.ansi)
-        call.terminal().enableAnsiCodes();
+        call.terminal.enableAnsiCodes();
     else
-        call.terminal().disableAnsiCodes();
+        call.terminal.disableAnsiCodes();
     rt.line().open("COM1:2400,N,8,1");
-    call.timeKeeper().start();
+    call.timeKeeper.start();
     rt.line().sent.clear();
 
     const std::size_t callerBytes = size - 2;
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (rt.line().received.empty()) rt.setCarrier(false);
     };
 
-    LineEditor& editor = call.editor();
+    LineEditor& editor = call.editor;
     std::size_t lines = 0;
     try {
         for (;;) {

@@ -5,24 +5,24 @@
 #include <string>
 
 #include "call/call_ended.h"
-#include "door/door_call.h"
+#include "door/call_parts.h"
 #include "support/scripted_runtime.h"
 
 namespace rattlebone::testing {
 
-// The objects of one call, set up without a configuration or drop file so
+// The parts of one call, set up without a configuration or drop file so
 // that a test can drive the terminal, the line editor, the status bar, the
 // time keeper and the error trap directly. `remote` fills the fields a drop
 // file would leave for a caller on COM1 and opens the scripted line.
 struct CallFixture {
     explicit CallFixture(std::string commandLine = "TEST", CallOptions options = {})
-        : rt(std::move(commandLine)), call(rt, std::move(options)) {}
+        : rt(std::move(commandLine)), parts(rt, options) {}
 
     ScriptedRuntime rt;
-    DoorCall call;
-    CallContext& ctx = call.context();
-    Terminal& term = call.terminal();
-    LineEditor& editor = call.editor();
+    CallParts parts;
+    CallContext& ctx = parts.context;
+    Terminal& term = parts.terminal;
+    LineEditor& editor = parts.editor;
 
     void remote(bool ansi, bool lineFeed = true) {
         ctx.local = false;
@@ -61,7 +61,7 @@ struct CallFixture {
     // Starts the time limit (which draws the status bar) and forgets what
     // that sent, so a test sees only its own bytes.
     void start() {
-        call.timeKeeper().start();
+        parts.timeKeeper.start();
         rt.line().sent.clear();
     }
 

@@ -54,8 +54,7 @@ TEST(CrapsGame, ComeOutRollDecidesTheSet) {
     } cases[] = {{3, 4, true}, {5, 6, true}, {1, 1, false}, {1, 2, false}, {6, 6, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.first) + "+" + std::to_string(c.second));
-        GameRig rig(false);
-        rig.makeRemote();
+        GameRig rig(false, Side::kRemote);
         rig.draws({oddsValue(3)});
         rig.roll(c.first, c.second);
         PlayerRecord& record = rig.play(250, "10\r\rq\r");
@@ -64,7 +63,9 @@ TEST(CrapsGame, ComeOutRollDecidesTheSet) {
         EXPECT_EQ(countOf(sent, "Total: "), 1u);
         EXPECT_EQ(countOf(sent, "Point: "), 0u);
         EXPECT_NE(sent.find(c.won ? kWins[0] : kLosses[0]), std::string::npos);
-        EXPECT_EQ(rig.call.game().rollsLeft, 24);
+        // One set played: the table at the quit shows 24 left.
+        EXPECT_EQ(countOf(sent, "Rolls:    25\r\n"), 1u);
+        EXPECT_EQ(countOf(sent, "Rolls:    24\r\n"), 1u);
     }
 }
 
@@ -82,8 +83,7 @@ TEST(CrapsGame, PointIsWonByThePointAndLostBySevenOthersRollAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.point);
-        GameRig rig(false);
-        rig.makeRemote();
+        GameRig rig(false, Side::kRemote);
         rig.draws({oddsValue(2)});
         for (auto [a, b] : c.rolls) rig.roll(a, b);
         // One ENTER before each point roll, one at the result.
@@ -95,7 +95,6 @@ TEST(CrapsGame, PointIsWonByThePointAndLostBySevenOthersRollAgain) {
         EXPECT_EQ(countOf(sent, "Total: "), c.rolls.size());
         EXPECT_NE(sent.find("Point: " + NumberText::ofSingle(static_cast<float>(c.point))),
                   std::string::npos);
-        EXPECT_EQ(rig.call.game().point, c.point);
     }
 }
 
@@ -123,8 +122,7 @@ TEST(CrapsGame, OrdinaryBetLimits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("answer '") + c.answer + "'");
-        GameRig rig(true);
-        rig.makeRemote();
+        GameRig rig(true, Side::kRemote);
         rig.draws({oddsValue(1)});
         rig.roll(3, 4);
         // A refused answer is asked again: the ENTER then counts as an
@@ -146,8 +144,7 @@ TEST(CrapsGame, OrdinaryBetLimits) {
 // function key and a late cursor-position report leave no trace, and
 // Backspace (DEL) corrects the typo.
 TEST(CrapsGame, CallersEscapeSequencesAndDelAtTheBetPrompt) {
-    GameRig rig(true);
-    rig.makeRemote();
+    GameRig rig(true, Side::kRemote);
     rig.draws({oddsValue(1)});
     rig.roll(3, 4);
     rig.rt.line().sent.clear();
@@ -166,12 +163,12 @@ TEST(CrapsGame, CallersEscapeSequencesAndDelAtTheBetPrompt) {
 }
 
 TEST(CrapsGame, LowerCaseQuitAndInstructions) {
-    GameRig rig(true);
-    rig.makeRemote();
+    GameRig rig(true, Side::kRemote);
     PlayerRecord& record = rig.play(250, "i\r\rI\r\rq\r");
     EXPECT_EQ(record.account, 250);
-    EXPECT_EQ(rig.call.game().rollsLeft, 25);
     const std::string& sent = rig.rt.line().sent;
+    // No set is played: each board shows all 25 left.
+    EXPECT_EQ(countOf(sent, "\x1b[5;65H\x1b[37;40m 25"), 3u);
     EXPECT_EQ(countOf(sent, "  -- Rattlebonejamboree Instructions --"), 2u);
     // The board is drawn again after each visit to the instructions.
     EXPECT_EQ(countOf(sent, " Rattlebonejamboree 1.5"), 3u);
@@ -180,15 +177,16 @@ TEST(CrapsGame, LowerCaseQuitAndInstructions) {
 
 TEST(CrapsGame, MessageFollowsSetsLeftModuloFive) {
     // 25 won sets: remainders 0, 4, 3, 2, 1, 0, ... with the last set at 1.
-    GameRig rig(true);
-    rig.makeRemote();
+    GameRig rig(true, Side::kRemote);
     winTwentyFourSets(rig);
     rig.draws({lastOddsValue(10)});
     rig.roll(5, 6);
     PlayerRecord& record = rig.play(250, kTwentyFourBets + "137\r\r");
     EXPECT_EQ(record.account, 274 + 137 * 10);
-    EXPECT_EQ(rig.call.game().rollsLeft, 0);
+    // The last set is played with 1 left on the board, and the play ends
+    // by itself after it: no "Q" is typed.
     const std::string& sent = rig.rt.line().sent;
+    EXPECT_NE(sent.find("\x1b[5;65H\x1b[37;40m 1\x1b["), std::string::npos);
     const char* const colours[5] = {"\x1b[36;40m", "\x1b[32;40m", "\x1b[31;40m", "\x1b[33;40m",
                                     "\x1b[37;40m"};
     std::size_t at = 0;
@@ -203,8 +201,7 @@ TEST(CrapsGame, MessageFollowsSetsLeftModuloFive) {
     EXPECT_EQ(countOf(sent, kLastPrompt), 1u);
 
     // Five lost sets use the loss messages in the same order.
-    GameRig losing(true);
-    losing.makeRemote();
+    GameRig losing(true, Side::kRemote);
     for (int i = 0; i < 5; ++i) {
         losing.draws({oddsValue(1)});
         losing.roll(1, 1);
@@ -239,8 +236,7 @@ TEST(CrapsGame, LastSetBoundAndOdds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.accepted);
-        GameRig rig(false);
-        rig.makeRemote();
+        GameRig rig(false, Side::kRemote);
         winTwentyFourSets(rig);
         for (float v : c.odds) rig.draws({v});
         rig.roll(6, 5);
@@ -271,15 +267,13 @@ TEST(CrapsGame, BrokeEndsThePlayAndLosingTheLastSetWithMoneyLeftDoesNot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GameRig rig(false);
-        rig.makeRemote();
+        GameRig rig(false, Side::kRemote);
         if (c.lastSet) winTwentyFourSets(rig);
         rig.draws({c.lastSet ? lastOddsValue(2) : oddsValue(2)});
         rig.roll(6, 6);
         // After the set nothing more is typed: a further prompt would hang.
         std::string keys =
             (c.lastSet ? kTwentyFourBets : "") + c.bet + "\r\r" + (c.broke ? "\r" : "");
-        rig.call.ledger().record().name = std::string("SYSOP") + std::string(25, ' ');
         PlayerRecord& record = rig.play(250, keys);
         EXPECT_EQ(record.account, c.stored);
         const std::string& sent = rig.rt.line().sent;
@@ -300,21 +294,20 @@ TEST(CrapsGame, AccountChangesOnlyAfterEnterAtTheResult) {
     rig.rt.typeLocal("10\r");
     rig.rt.typeLocal("\r", 50);  // ENTER at the result, well after it is shown
     rig.rt.typeLocal("q\r", 60);
-    PlayerRecord& record = rig.call.ledger().record();
+    PlayerRecord& record = rig.parts.ledger.record();
     record.account = 250;
     double whileShown = -1;
     rig.rt.at(40, [&] {
         EXPECT_TRUE(rig.rt.screenContains(kWins[0]));
         whileShown = record.account;
     });
-    rig.call.game().play(record);
+    rig.parts.game.play(record);
     EXPECT_EQ(whileShown, 250);
     EXPECT_EQ(record.account, 290);
 }
 
 TEST(CrapsGame, OutOfRangeDrawsAreDrawnAgainAndWinningsAreExact) {
-    GameRig rig(false);
-    rig.makeRemote();
+    GameRig rig(false, Side::kRemote);
     // Odds of 21 and 0, a die of 7 and one of 0 are drawn again.
     rig.draws({1.0f, -0.01f, oddsValue(3), 1.0f, dieValue(3), -0.1f, dieValue(4)});
     PlayerRecord& record = rig.play(16777216.5, "2.5\r\rq\r");
@@ -325,8 +318,7 @@ TEST(CrapsGame, OutOfRangeDrawsAreDrawnAgainAndWinningsAreExact) {
 }
 
 TEST(CrapsGame, AccountBelowOneAdmitsNoOrdinaryBet) {
-    GameRig rig(false);
-    rig.makeRemote();
+    GameRig rig(false, Side::kRemote);
     PlayerRecord& record = rig.play(0.5, "1\r0.5\r.5\rq\r");
     EXPECT_EQ(record.account, 0.5);
     EXPECT_EQ(countOf(rig.rt.line().sent, kPrompt), 4u);
@@ -334,9 +326,9 @@ TEST(CrapsGame, AccountBelowOneAdmitsNoOrdinaryBet) {
 
 TEST(CrapsGame, QuittingAtTheFirstPromptStoresTheCountedPlay) {
     GameRig rig(true);
-    rig.call.ledger().checkIn();
+    rig.parts.ledger.checkIn();
     rig.rt.typeLocal("q\r");
-    rig.call.game().play(rig.call.ledger().record());
+    rig.parts.game.play(rig.parts.ledger.record());
     const std::string file = rig.ledgerBytes();
     ASSERT_EQ(file.size(), 50u);
     PlayerRecord::Bytes bytes{};

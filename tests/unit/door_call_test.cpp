@@ -11,6 +11,9 @@
 namespace rattlebone::testing {
 namespace {
 
+// The first row of the framed board of an ANSI play.
+const std::string kBoardTitle = "Rattlebonejamboree 1.5 by Morvantelish";
+
 void writeLines(const std::string& path, int count) {
     std::ofstream out(path, std::ios::binary);
     for (int i = 1; i <= count; ++i) out << "line " << i << "\r\n";
@@ -35,11 +38,13 @@ TEST(DoorCall, LocalCallAnsweredYes) {
         prompt = rt.console().cell(1, 1);
         echo = rt.console().cell(1, 26);
     });
+    bool sawBoard = false;
+    rt.whenScreenShows(kBoardTitle, [&] { sawBoard = true; });
     DoorCall call(rt);
     EXPECT_EQ(call.run(), ExitStatus::kOrderly);
-    EXPECT_TRUE(call.context().ansi);
-    EXPECT_EQ(call.terminal().codes().bold, "\x1b[1m");
     EXPECT_EQ(question, "Do you want ANSI? (y/n): y");
+    // ANSI: the play is at the framed board.
+    EXPECT_TRUE(sawBoard);
     // The question in green, the answer echoed in white.
     EXPECT_EQ(prompt.fg, 10);
     EXPECT_EQ(echo.fg, 15);
@@ -64,11 +69,15 @@ TEST(DoorCall, UnclearAnswerAsksAgain) {
     rt.at(1, [&] { askedAgain = rt.screenRow(1); });
     rt.typeLocal("\r", 2);  // the empty answer asks again too
     rt.typeLocal("n\r\rq\r", 3);
+    bool sawBoard = false, sawPlainTable = false;
+    rt.whenScreenShows(kBoardTitle, [&] { sawBoard = true; });
+    rt.whenScreenShows("Max Bet: 10,000", [&] { sawPlainTable = true; });
     DoorCall call(rt);
     EXPECT_EQ(call.run(), ExitStatus::kOrderly);
     EXPECT_EQ(askedAgain, "Do you want ANSI? (y/n):");
-    EXPECT_FALSE(call.context().ansi);
-    EXPECT_EQ(call.terminal().codes().bold, "");
+    // Plain text: the play is at the plain table, never the board.
+    EXPECT_TRUE(sawPlainTable);
+    EXPECT_FALSE(sawBoard);
     EXPECT_EQ(rt.screenRow(1), "Closing Rattlebone");
     EXPECT_EQ(rt.screenRow(2), "Now Returning to BBS");
     expectNoLine(rt);
@@ -78,19 +87,23 @@ TEST(DoorCall, LocalInAnyCaseStartsALocalCall) {
     for (const char* word : {"local", "Local", "LOCAL"}) {
         ScriptedRuntime rt(word);
         rt.typeLocal("Y\r\rq\r");
+        // The LOCAL defaults as the sysop's status bar shows them at the
+        // question: the name, the speed, and 999 minutes less the one taken
+        // off.
+        std::string bar;
+        rt.whenScreenShows("Do you want ANSI?", [&] { bar = rt.console().rowText(24); });
         DoorCall call(rt);
         EXPECT_EQ(call.run(), ExitStatus::kOrderly) << word;
-        const CallContext& ctx = call.context();
-        EXPECT_TRUE(ctx.local) << word;
-        // Check-in has put the name in its ledger form.
-        EXPECT_EQ(ctx.callerName, "SYSOP" + std::string(25, ' '));
-        EXPECT_EQ(ctx.bbsName, "DOS");
-        EXPECT_EQ(ctx.minutesLeft, "999");
-        EXPECT_EQ(ctx.playsPerDay, "3");
-        EXPECT_EQ(ctx.speedShown, "Local");
-        EXPECT_EQ(ctx.endTime, 36000.0f + 59880.0f);
-        EXPECT_EQ(call.config().bulletinFile, "RATLBONE.BBS");
-        EXPECT_EQ(call.config().scoreFile, "RATLBONE.SCR");
+        EXPECT_EQ(bar.substr(0, 7), " Sysop ") << word;
+        EXPECT_EQ(bar.substr(59, 7), "(Local)") << word;
+        EXPECT_EQ(bar.substr(75, 5), " 998 ") << word;
+        // Since the check-in it shows the name in its ledger form.
+        EXPECT_EQ(rt.screenRow(24).substr(0, 7), " SYSOP ") << word;
+        // The play is counted for SYSOP, and the bulletins are written to
+        // the LOCAL names.
+        EXPECT_EQ(rt.fileBytes("crapuser.dat").substr(0, 30), "SYSOP" + std::string(25, ' '));
+        EXPECT_FALSE(rt.fileBytes("RATLBONE.BBS").empty()) << word;
+        EXPECT_FALSE(rt.fileBytes("RATLBONE.SCR").empty()) << word;
         EXPECT_EQ(rt.scriptedRandom().seeds, std::vector<float>{36000.0f});
         expectNoLine(rt);
     }
@@ -103,7 +116,6 @@ TEST(DoorCall, EmptyCommandLineEndsAtOnce) {
     EXPECT_EQ(rt.screenRow(1), "NO CONFIGURATION FILE GIVEN");
     EXPECT_EQ(rt.screenRow(2), "");
     EXPECT_TRUE(rt.scriptedRandom().seeds.empty());
-    EXPECT_FALSE(call.errorTrap().installed());
     EXPECT_TRUE(readWholeFile(rt.path("door.ERR")).empty());
     expectNoLine(rt);
 }

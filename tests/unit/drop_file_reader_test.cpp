@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door_call.h"
+#include "door/call_parts.h"
 #include "platform/door_failure.h"
 #include "support/scripted_runtime.h"
 #include "unit/drop_file_fixtures.h"
@@ -43,12 +43,13 @@ struct Case {
 };
 
 // One call's context and terminal, set up as the start-up sequence leaves
-// them before the drop file is read.
+// them before the drop file is read. The reader's result is the context it
+// fills.
 class DropFileRig {
   public:
-    DropFileRig() : call_(rt) {}
+    DropFileRig() : parts_(rt) {}
 
-    CallContext& context() { return call_.context(); }
+    CallContext& context() { return parts_.context; }
 
     void read(const std::string& bbsType, const std::string& lockedSpeed) {
         DoorConfig config;
@@ -62,8 +63,8 @@ class DropFileRig {
         // `ansi` true with plain codes is a state no reader leaves, so a
         // switch on, a switch off and no switch all show apart afterwards.
         call.ansi = true;
-        call_.terminal().disableAnsiCodes();
-        DropFileReader(rt.files(), call_.terminal(), rt.serial()).readDropFile(config, call);
+        parts_.terminal.disableAnsiCodes();
+        DropFileReader(rt.files(), parts_.terminal, rt.serial()).readDropFile(config, call);
     }
 
     // The failure code reading raises, 0 for none.
@@ -77,7 +78,7 @@ class DropFileRig {
     }
 
     Ansi ansi() {
-        bool codes = !call_.terminal().codes().clearScreen.empty();
+        bool codes = !parts_.terminal.codes().clearScreen.empty();
         if (context().ansi && codes) return Ansi::kOn;
         if (!context().ansi && !codes) return Ansi::kOff;
         EXPECT_TRUE(context().ansi && !codes) << "ansi flag and codes disagree";
@@ -104,7 +105,7 @@ class DropFileRig {
     ScriptedRuntime rt{"door.cfg"};
 
   private:
-    DoorCall call_;
+    CallParts parts_;
 };
 
 void runCases(const std::vector<Case>& cases) {

@@ -31,7 +31,7 @@ TEST(ErrorTrap, FailureLogLineFormat) {
     for (const Case& c : cases) {
         CallFixture f;
         f.rt.scriptedClock().setStart(6, 15, 1992, 23, 5, 17);
-        EXPECT_EQ(f.call.errorTrap().failureLogLine(c.code, c.location), c.line);
+        EXPECT_EQ(f.parts.errorTrap.failureLogLine(c.code, c.location), c.line);
     }
 }
 
@@ -40,7 +40,7 @@ TEST(ErrorTrap, LogLineCarriesTheWallClockOfTheMomentOfWriting) {
     f.rt.scriptedClock().setStart(12, 31, 1999, 23, 59, 0);
     f.clockAt(75);
     f.rt.scriptedClock().wallOffset = 3600;
-    EXPECT_EQ(f.call.errorTrap().failureLogLine(57, 9),
+    EXPECT_EQ(f.parts.errorTrap.failureLogLine(57, 9),
               "Rattlebone ERROR 57 at line 9 on 01-01-2000 at 01:00:15");
 }
 
@@ -50,18 +50,15 @@ TEST(ErrorTrap, LinesAreAppendedAndEarlierLinesKept) {
     first.remote(false);
     first.start();
     EXPECT_EQ(CallFixture::ends([&] {
-                  first.call.errorTrap().handle({53, 0});
+                  first.parts.errorTrap.handle({53, 0});
               }),
               ExitStatus::kFailure);
     // A second call in the same directory.
-    DoorCall second(first.rt);
-    second.context().local = true;
-    second.context().minutesLeft = "999";
-    second.timeKeeper().start();
-    EXPECT_EQ(CallFixture::ends([&] {
-                  second.errorTrap().handle({70, 12});
-              }),
-              ExitStatus::kFailure);
+    CallParts second(first.rt);
+    second.context.local = true;
+    second.context.minutesLeft = "999";
+    second.timeKeeper.start();
+    EXPECT_EQ(CallFixture::ends([&] { second.errorTrap.handle({70, 12}); }), ExitStatus::kFailure);
     EXPECT_EQ(readWholeFile(first.rt.path("door.ERR")),
               "an earlier line\r\n"
               "Rattlebone ERROR 53 at line 0 on 06-15-1992 at 10:00:00\r\n"
@@ -88,7 +85,7 @@ TEST(ErrorTrap, MessagesByCode) {
         f.start();
         f.term.pendingLine = "pending text";
         EXPECT_EQ(CallFixture::ends([&] {
-                      f.call.errorTrap().handle({c.code, 7});
+                      f.parts.errorTrap.handle({c.code, 7});
                   }),
                   ExitStatus::kFailure)
             << c.code;
@@ -120,7 +117,7 @@ TEST(ErrorTrap, LocalCallReportsOnTheScreenAlone) {
     f.local(false);
     f.rt.serial().open("COM1:2400,N,8,1");
     f.start();
-    EXPECT_EQ(CallFixture::ends([&] { f.call.errorTrap().handle({64, 3}); }), ExitStatus::kFailure);
+    EXPECT_EQ(CallFixture::ends([&] { f.parts.errorTrap.handle({64, 3}); }), ExitStatus::kFailure);
     EXPECT_EQ(f.sent(), "");
     EXPECT_TRUE(f.rt.ports().writes.empty());
     EXPECT_EQ(f.rt.screenRow(1), "Bad file name specified");
@@ -137,7 +134,7 @@ TEST(ErrorTrap, FailureWhileReportingEndsWithoutAnotherReport) {
     f.remote(false);
     f.start();
     f.rt.line().failWriteWith = FailureCode::kDeviceIo;
-    EXPECT_EQ(CallFixture::ends([&] { f.call.errorTrap().handle({70, 5}); }), ExitStatus::kFailure);
+    EXPECT_EQ(CallFixture::ends([&] { f.parts.errorTrap.handle({70, 5}); }), ExitStatus::kFailure);
     EXPECT_EQ(f.rt.screenRow(1), "Permission denied");
     EXPECT_FALSE(f.rt.screenContains("Closing"));
     EXPECT_EQ(f.rt.screenText().find("Permission denied"),
@@ -153,7 +150,7 @@ TEST(ErrorTrap, UnwritableLogEndsTheCallWithoutClosingLines) {
     f.remote(false);
     f.start();
     std::filesystem::create_directory(f.rt.path("door.ERR"));
-    EXPECT_EQ(CallFixture::ends([&] { f.call.errorTrap().handle({53, 5}); }), ExitStatus::kFailure);
+    EXPECT_EQ(CallFixture::ends([&] { f.parts.errorTrap.handle({53, 5}); }), ExitStatus::kFailure);
     EXPECT_EQ(f.sent(), "File not found\r\n\r\n");
     EXPECT_EQ(f.rt.fileService().openCount(), 0);
     EXPECT_EQ(f.rt.ports().writes.back().first, 0x3FC);

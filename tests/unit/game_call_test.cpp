@@ -49,8 +49,11 @@ TEST(GameCall, LocalPlaysAreCountedUntilTheFourthCallIsRefused) {
         "y\r\r"
         "10\r\r"
         "20\r\r\r\r"
-        "i\r\r5\r\r"
-        "Q\r");
+        "i\r\r5\r\r");
+    // The quit comes later, so the board stands as the fourth bet is asked.
+    rt.typeLocal("Q\r", 100);
+    std::string rollsAtQuit;
+    rt.at(99, [&] { rollsAtQuit = rt.console().rowText(5).substr(54, 13); });
     {
         DoorCall call(rt);
         bool sawBoard = false;
@@ -58,8 +61,7 @@ TEST(GameCall, LocalPlaysAreCountedUntilTheFourthCallIsRefused) {
         EXPECT_EQ(call.run(), ExitStatus::kOrderly);
         EXPECT_TRUE(sawBoard);
         EXPECT_TRUE(dice.empty());
-        EXPECT_EQ(call.context().callerName, "SYSOP" + std::string(25, ' '));
-        EXPECT_EQ(call.game().rollsLeft, 22);
+        EXPECT_EQ(rollsAtQuit, "Rolls:     22");
     }
     EXPECT_EQ(ledgerOf(rt), sysopRecord("06-15-1992", 1, k325));
     expectClosingLines(rt);
@@ -67,9 +69,11 @@ TEST(GameCall, LocalPlaysAreCountedUntilTheFourthCallIsRefused) {
     // Second call, in plain mode: quit at once; the play still counts.
     rt.typeLocal("n\r\rq\r");
     {
+        bool sawPlainTable = false;
+        rt.whenScreenShows("Max Bet: 10,000", [&] { sawPlainTable = true; });
         DoorCall call(rt);
         EXPECT_EQ(call.run(), ExitStatus::kOrderly);
-        EXPECT_FALSE(call.context().ansi);
+        EXPECT_TRUE(sawPlainTable);
     }
     EXPECT_EQ(ledgerOf(rt), sysopRecord("06-15-1992", 2, k325));
 
@@ -134,6 +138,8 @@ TEST(GameCall, ACallThatEndsBeforeThePlayIsOverLeavesTheLedgerAlone) {
     DoorCall call(rt);
     EXPECT_EQ(call.run(), ExitStatus::kOrderly);
     EXPECT_TRUE(rt.screenContains("Closing Rattlebone"));
+    // A LOCAL call's board is "DOS".
+    EXPECT_TRUE(rt.screenContains("Returning you to DOS"));
     EXPECT_EQ(ledgerOf(rt), before);
 }
 

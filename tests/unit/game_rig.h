@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door_call.h"
+#include "door/call_parts.h"
 #include "game/player_record.h"
 #include "platform/cp437.h"
 #include "support/scripted_runtime.h"
@@ -27,37 +27,32 @@ inline float lastOddsValue(int odds) {
     return (static_cast<float>(odds) - 1.5f) / 9.0f;
 }
 
-// A call's objects built on a scripted machine, for driving the game's
-// pieces without the start-up sequence.
+// Which side plays: the sysop at the local screen, or a caller on a line
+// without carrier supervision (CR LF line ends), whose bytes can be read
+// back from rt.line().sent.
+enum class Side { kLocal, kRemote };
+
+// A call's parts built on a scripted machine, for driving the game's pieces
+// without the start-up sequence. The time limit is started as at start-up:
+// its status bar is the call's first colour print, which puts a remote
+// caller's terminal in bold.
 struct GameRig {
-    explicit GameRig(bool ansi = true) : call(rt) {
-        call.context().local = true;
-        call.context().callerName = "Sysop";
-        call.context().playsPerDay = "3";
-        setAnsi(ansi);
-        // As after the status bar's first drawing.
-        call.terminal().currentColour = 14;
-        call.terminal().brightOn = true;
-    }
-
-    void setAnsi(bool on) {
-        call.context().ansi = on;
-        if (on)
-            call.terminal().enableAnsiCodes();
+    explicit GameRig(bool ansi = true, Side side = Side::kLocal) : parts(rt) {
+        CallContext& call = parts.context;
+        call.local = side == Side::kLocal;
+        call.callerName = "Sysop";
+        call.playsPerDay = "3";
+        call.minutesLeft = "999";
+        if (side == Side::kRemote) {
+            call.sendLineFeed = true;
+            rt.line().open("COM1:2400,N,8,1");
+        }
+        call.ansi = ansi;
+        if (ansi)
+            parts.terminal.enableAnsiCodes();
         else
-            call.terminal().disableAnsiCodes();
-    }
-
-    // Makes the call remote (CR LF line ends) on a line without carrier
-    // supervision, so the caller's bytes can be read back from
-    // rt.line().sent.
-    void makeRemote() {
-        call.context().local = false;
-        call.context().sendLineFeed = true;
-        rt.line().open("COM1:2400,N,8,1");
-        // The call's first colour print puts the caller's terminal in bold.
-        call.terminal().brightOn = false;
-        call.terminal().print("", 14);
+            parts.terminal.disableAnsiCodes();
+        parts.timeKeeper.start();
     }
 
     // Queues random values in order.
@@ -69,13 +64,13 @@ struct GameRig {
 
     // Plays on a record holding `account`, with the keys typed in advance.
     PlayerRecord& play(double account, const std::string& keys) {
-        PlayerRecord& record = call.ledger().record();
+        PlayerRecord& record = parts.ledger.record();
         record.name = std::string("SYSOP") + std::string(25, ' ');
         record.date = rt.clock().dateText();
         record.playsToday = 1;
         record.account = account;
         rt.typeLocal(keys);
-        call.game().play(record);
+        parts.game.play(record);
         return record;
     }
 
@@ -85,7 +80,7 @@ struct GameRig {
     }
 
     ScriptedRuntime rt;
-    DoorCall call;
+    CallParts parts;
 };
 
 inline std::size_t countOf(const std::string& haystack, const std::string& needle) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "door/door_call.h"
 #include "game/dice_view.h"
 #include "game/instructions_page.h"
 #include "game/title_screen.h"
@@ -100,9 +101,8 @@ std::string blanks(int n) {
 }
 
 TEST(DiceView, DrawsTheBoardWithItsFieldsAtTheirRowsColumnsAndColours) {
-    GameRig rig(true);
-    rig.makeRemote();
-    rig.call.diceView().drawTable(1234.5, 25);
+    GameRig rig(true, Side::kRemote);
+    rig.parts.diceView.drawTable(1234.5, 25);
     ScriptedRuntime& rt = rig.rt;
 
     const std::string side = " │" + blanks(75) + "│";
@@ -167,10 +167,9 @@ TEST(DiceView, DrawsBothFacesInsideTheBoardAndTheTotal) {
     for (int first = 1; first <= 6; ++first) {
         const int second = 7 - first == first ? 1 : 7 - first;
         SCOPED_TRACE(std::to_string(first) + " and " + std::to_string(second));
-        GameRig rig(true);
-        rig.makeRemote();
-        rig.call.diceView().drawTable(250, 25);
-        rig.call.diceView().showRoll(first, second, static_cast<float>(first + second));
+        GameRig rig(true, Side::kRemote);
+        rig.parts.diceView.drawTable(250, 25);
+        rig.parts.diceView.showRoll(first, second, static_cast<float>(first + second));
         ScriptedRuntime& rt = rig.rt;
         for (auto [face, column] : {std::pair{first, 5}, std::pair{second, 19}}) {
             const FaceArt& art = kFaceArt[face - 1];
@@ -200,9 +199,9 @@ TEST(DiceView, DrawsBothFacesInsideTheBoardAndTheTotal) {
 }
 
 TEST(DiceView, PlainModePrintsElevenLinesPerRoll) {
-    GameRig rig(false);
-    rig.makeRemote();
-    rig.call.diceView().showRoll(3, 6, 9);
+    GameRig rig(false, Side::kRemote);
+    rig.rt.line().sent.clear();  // the roll's bytes alone
+    rig.parts.diceView.showRoll(3, 6, 9);
     EXPECT_EQ(rig.rt.line().sent,
               "+-----------+\r\n| *         |\r\n|     *     |\r\n|         * |\r\n"
               "+-----------+\r\n+-----------+\r\n| *       * |\r\n| *       * |\r\n"
@@ -211,9 +210,8 @@ TEST(DiceView, PlainModePrintsElevenLinesPerRoll) {
     EXPECT_EQ(rig.rt.screenRow(11), "Total:  9");
     EXPECT_EQ(rig.rt.screenRow(12), "");
 
-    GameRig twelve(false);
-    twelve.makeRemote();
-    twelve.call.diceView().showRoll(5, 2, 12);  // the total is the caller's to give
+    GameRig twelve(false, Side::kRemote);
+    twelve.parts.diceView.showRoll(5, 2, 12);  // the total is the caller's to give
     EXPECT_NE(twelve.rt.line().sent.find("|     *     |\r\n| *       * |\r\n+-----------+\r\n"
                                          "+-----------+\r\n| *         |\r\n"),
               std::string::npos);
@@ -233,8 +231,7 @@ TEST(CrapsGameScreens, AnsiFieldsDuringASet) {
     };
     {
         SCOPED_TRACE("a point set");
-        GameRig rig(true);
-        rig.makeRemote();
+        GameRig rig(true, Side::kRemote);
         rig.draws({oddsValue(15)});
         rig.roll(2, 4);
         rig.roll(3, 3);
@@ -273,8 +270,7 @@ TEST(CrapsGameScreens, AnsiFieldsDuringASet) {
 }
 
 TEST(CrapsGameScreens, PlainSetSendsBareText) {
-    GameRig rig(false);
-    rig.makeRemote();
+    GameRig rig(false, Side::kRemote);
     rig.draws({oddsValue(5)});
     rig.roll(2, 2);
     rig.roll(1, 3);
@@ -324,10 +320,9 @@ std::size_t columnsOf(const std::string& utf8) {
 }
 
 TEST(TitleScreen, BannerPictureAndPrompt) {
-    GameRig rig(true);
-    rig.makeRemote();
+    GameRig rig(true, Side::kRemote);
     rig.rt.typeLocal("\r");
-    rig.call.title().show();
+    rig.parts.title.show();
     ScriptedRuntime& rt = rig.rt;
 
     // The banner: two lines of block letters, then the version, the credits
@@ -390,7 +385,11 @@ TEST(TitleScreen, BannerPictureAndPrompt) {
                                   cp437(" ▄▄▄▄▄▄     ") + "\x1b[1m\x1b[0m\x1b[33;40m" +
                                   cp437(" ▒░") + "\x1b[1m\r\n"),
               std::string::npos);
-    EXPECT_TRUE(rig.call.terminal().brightOn);
+    // The title leaves the caller in bold: a bright piece after it comes
+    // without a reset.
+    rig.rt.line().sent.clear();
+    rig.parts.terminal.print("x", 15);
+    EXPECT_EQ(rig.rt.line().sent, "\x1b[37;40mx");
 }
 
 TEST(TitleScreen, PausesAfterEachPictureRowAndTheEmptyRow) {
@@ -408,7 +407,7 @@ TEST(TitleScreen, PausesAfterEachPictureRowAndTheEmptyRow) {
         });
     }
     rt.typeLocal("\r", 5);
-    rig.call.title().show();
+    rig.parts.title.show();
     EXPECT_EQ(rt.pauseSteps, 1200);
     EXPECT_EQ(lastRow, (std::vector<int>{9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 19}));
     EXPECT_EQ(rt.screenRow(21), "                       --> Press [ENTER] to continue <--");
@@ -432,10 +431,9 @@ TEST(TitleScreen, HotKeyIsServedDuringThePauses) {
 }
 
 TEST(InstructionsPage, ShowsTheRulesInTheirColours) {
-    GameRig rig(true);
-    rig.makeRemote();
+    GameRig rig(true, Side::kRemote);
     rig.rt.typeLocal("\r");
-    rig.call.instructions().show();
+    rig.parts.instructions.show();
     const char* const rows[18] = {
         "",
         "  -- Rattlebonejamboree Instructions --",

@@ -41,9 +41,15 @@ TEST(LineEditor, LengthLimitDropsExtraKeysWithoutEcho) {
         f.rt.callerSends(c.typed);
         EXPECT_EQ(f.readLine(c.maxLength), c.line) << c.typed;
         EXPECT_EQ(f.sent(), c.echo + "\r\n") << c.typed;
-        EXPECT_EQ(f.editor.maxInputLength, 255) << c.typed;
-        EXPECT_TRUE(f.term.pendingLine.empty());
-        EXPECT_FALSE(f.term.noNewline);
+        // Nothing of the line is left pending: the next line printed is its
+        // line end alone.
+        f.rt.line().sent.clear();
+        f.term.printLine();
+        EXPECT_EQ(f.sent(), "\r\n") << c.typed;
+        // A prompt that sets no limit of its own then takes 255 characters.
+        f.rt.callerSends(std::string(300, 'y') + "\r");
+        f.editor.readLine();
+        EXPECT_EQ(f.editor.inputLine, std::string(255, 'y')) << c.typed;
     }
 }
 
@@ -151,24 +157,24 @@ TEST(LineEditor, TypeAheadSplitsAtSemicolons) {
     struct Case {
         std::string typed;
         std::string first;
-        std::string queued;
         std::vector<std::string> next;  // results of the following calls
     };
     const Case cases[] = {
-        {"abc;\r", "abc", "\r", {""}},
-        {";5\r", "", "5\r", {"5"}},
-        {"1;2;3\r", "1", "2\r3\r", {"2", "3"}},
-        {"10;;20\r", "10", "\r20\r", {"", "20"}},
+        {"abc;\r", "abc", {""}},
+        {";5\r", "", {"5"}},
+        {"1;2;3\r", "1", {"2", "3"}},
+        {"10;;20\r", "10", {"", "20"}},
     };
     for (const Case& c : cases) {
         RemoteEditor f;
         f.rt.callerSends(c.typed);
         EXPECT_EQ(f.readLine(255), c.first) << c.typed;
-        EXPECT_EQ(f.editor.typeAhead, c.queued) << c.typed;
         // The echo shows the typed line whole, semicolons included.
         EXPECT_EQ(f.sent(), c.typed + "\n") << c.typed;
         for (const std::string& expected : c.next) EXPECT_EQ(f.readLine(255), expected) << c.typed;
-        EXPECT_TRUE(f.editor.typeAhead.empty()) << c.typed;
+        // Once the queue is used up, the next prompt waits for the caller.
+        f.rt.callerSends("new\r", f.rt.scriptedClock().elapsed + 1);
+        EXPECT_EQ(f.readLine(255), "new") << c.typed;
     }
 }
 
@@ -179,7 +185,6 @@ TEST(LineEditor, QueuedKeysAreEchoedAndLimitedLikeTypedOnes) {
     f.rt.line().sent.clear();
     EXPECT_EQ(f.readLine(1), "2");
     EXPECT_EQ(f.sent(), "2\r\n");  // 3 and 4 consumed and dropped
-    EXPECT_TRUE(f.editor.typeAhead.empty());
     f.rt.callerSends("9\r");
     EXPECT_EQ(f.readLine(1), "9");
 }
@@ -195,7 +200,6 @@ TEST(LineEditor, LineNeverExceeds255Characters) {
 TEST(LineEditor, WaitForEnterTakesOnlyEnter) {
     RemoteEditor f;
     f.ansiMode(true);
-    f.term.brightOn = true;
     f.rt.callerSends("yes\r");
     f.editor.waitForEnter();
     EXPECT_EQ(f.editor.inputLine, "");
@@ -277,7 +281,7 @@ TEST(KeyTraps, BusyPauseStepsArePauseStepsAndPollPoints) {
     CallFixture f;
     f.local(false);
     int handled = 0;
-    KeyTraps& traps = f.call.keyTraps();
+    KeyTraps& traps = f.parts.keyTraps;
     traps.arm(KeyTraps::kF10);
     traps.bind(KeyTraps::kF10, [&] { ++handled; });
     f.rt.pressF(10, 0.05);

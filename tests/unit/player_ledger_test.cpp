@@ -311,8 +311,8 @@ TEST(PlayerLedger, PurgeCheckInAndStoreOverTheCaseTable) {
         SCOPED_TRACE(c.what);
         GameRig rig;
         ScriptedRuntime& rt = rig.rt;
-        CallContext& context = rig.call.context();
-        PlayerLedger& ledger = rig.call.ledger();
+        CallContext& context = rig.parts.context;
+        PlayerLedger& ledger = rig.parts.ledger;
         const std::string file = rt.path("crapuser.dat");
         const std::string before = bytesOf(c.before) + c.tail;
         if (!c.noFile) writeFile(file, before);
@@ -345,8 +345,6 @@ TEST(PlayerLedger, PurgeCheckInAndStoreOverTheCaseTable) {
         }
 
         ledger.checkIn();
-        EXPECT_EQ(context.callerName, upper);
-        EXPECT_EQ(ledger.recordNumber(), *c.number);
         const PlayerRecord expected{upper, kToday, c.plays, c.account};
         EXPECT_EQ(ledger.record(), expected);
         // Nothing reaches the file before the store.
@@ -370,19 +368,18 @@ TEST(PlayerLedger, PurgeCheckInAndStoreOverTheCaseTable) {
 
 TEST(PlayerLedger, NewPlayersCheckedInTogetherOnTwoNodesAreBothKept) {
     GameRig node1;
-    DoorCall node2(node1.rt);
+    CallParts node2(node1.rt);
     writeFile(node1.rt.path("crapuser.dat"), bytesOf({rec("ANN", kToday, 1, 10)}));
-    node1.call.context().callerName = "First";
-    node2.context().callerName = "Second";
-    node2.context().playsPerDay = "3";
-    node1.call.ledger().checkIn();
-    node2.ledger().checkIn();
-    EXPECT_EQ(node1.call.ledger().recordNumber(), 2u);
-    EXPECT_EQ(node2.ledger().recordNumber(), 2u);
-    node1.call.ledger().record().account = 111;
-    node2.ledger().record().account = 222;
-    node2.ledger().store();
-    node1.call.ledger().store();
+    node1.parts.context.callerName = "First";
+    node2.context.callerName = "Second";
+    node2.context.playsPerDay = "3";
+    // Both are checked in while the ledger holds neither.
+    node1.parts.ledger.checkIn();
+    node2.ledger.checkIn();
+    node1.parts.ledger.record().account = 111;
+    node2.ledger.record().account = 222;
+    node2.ledger.store();
+    node1.parts.ledger.store();
     EXPECT_EQ(readWholeFile(node1.rt.path("crapuser.dat")),
               bytesOf({rec("ANN", kToday, 1, 10), rec("SECOND", kToday, 1, 222),
                        rec("FIRST", kToday, 1, 111)}));
@@ -393,16 +390,15 @@ TEST(PlayerLedger, StoreAfterAnotherNodesPurgeWritesNoGap) {
     writeFile(node1.rt.path("crapuser.dat"),
               bytesOf({rec("ANN", kToday, 1, 10), rec("BOB", kToday, 1, 20),
                        rec("SYSOP", kToday, 1, 30)}));
-    node1.call.ledger().checkIn();
-    EXPECT_EQ(node1.call.ledger().recordNumber(), 3u);
+    node1.parts.ledger.checkIn();
+    EXPECT_EQ(node1.parts.ledger.record(), rec("SYSOP", kToday, 2, 30));  // the third record
     // The month turns while the player plays; another node starts a call.
     node1.rt.scriptedClock().setStart(7, 1, 1992, 0, 0, 5);
-    DoorCall node2(node1.rt);
-    node2.ledger().purgeIfNewMonth();
+    CallParts node2(node1.rt);
+    node2.ledger.purgeIfNewMonth();
     EXPECT_FALSE(std::filesystem::exists(node1.rt.path("crapuser.dat")));
-    node1.call.ledger().store();
+    node1.parts.ledger.store();
     EXPECT_EQ(readWholeFile(node1.rt.path("crapuser.dat")), bytesOf({rec("SYSOP", kToday, 2, 30)}));
-    EXPECT_EQ(node1.call.ledger().recordNumber(), 1u);
 }
 
 TEST(PlayerLedger, ConcurrentNodesLoseNoRecord) {
@@ -426,14 +422,14 @@ TEST(PlayerLedger, ConcurrentNodesLoseNoRecord) {
         // A node: its own call on the same door directory.
         int status = 0;
         try {
-            DoorCall node(rig.rt);
-            node.context().playsPerDay = "1000";
-            PlayerLedger& ledger = node.ledger();
+            CallParts node(rig.rt);
+            node.context.playsPerDay = "1000";
+            PlayerLedger& ledger = node.ledger;
             // Check several new players in before storing any of them, so
             // that they were all given the same record number.
             std::vector<PlayerRecord> pending;
             for (int p = 0; p < kNewPlayers; ++p) {
-                node.context().callerName =
+                node.context.callerName =
                     "NODE " + std::to_string(n) + " PLAYER " + std::to_string(p);
                 ledger.checkIn();
                 ledger.record().account = n * 100 + p;
@@ -447,7 +443,7 @@ TEST(PlayerLedger, ConcurrentNodesLoseNoRecord) {
                 }
             }
             for (int round = 0; round < kRounds; ++round) {
-                node.context().callerName = "REGULAR " + std::to_string(n);
+                node.context.callerName = "REGULAR " + std::to_string(n);
                 ledger.checkIn();
                 ledger.store();
             }
@@ -488,11 +484,11 @@ TEST(PlayerLedger, ScansALargeLedgerInFewReads) {
     std::vector<PlayerRecord> many;
     for (int i = 0; i < 5000; ++i) many.push_back(rec("P" + std::to_string(i), kToday, 1, i));
     writeFile(rig.rt.path("crapuser.dat"), bytesOf(many));
-    rig.call.context().callerName = "P4999";
+    rig.parts.context.callerName = "P4999";
     auto readsBefore = rig.rt.fileService().readCalls();
-    rig.call.ledger().checkIn();
-    EXPECT_EQ(rig.call.ledger().recordNumber(), 5000u);
-    EXPECT_EQ(rig.call.ledger().record().account, 4999);
+    rig.parts.ledger.checkIn();
+    // The last record is the caller's: found, not made anew.
+    EXPECT_EQ(rig.parts.ledger.record(), rec("P4999", kToday, 2, 4999));
     EXPECT_LT(rig.rt.fileService().readCalls() - readsBefore, 50u);
 }
 

@@ -21,6 +21,18 @@ using namespace dropfiles;
 
 const char* const kQuestion = "Do you want ANSI? (y/n): ";
 
+// The name the ledger holds in its first record (its first 30 bytes).
+std::string ledgerName(const ScriptedRuntime& rt) {
+    return rt.fileBytes("crapuser.dat").substr(0, 30);
+}
+
+// The speed the sysop's status bar shows, from column 60 of row 24.
+std::string speedOnTheBar(const ScriptedRuntime& rt) {
+    const std::string bar = rt.screenRow(24);
+    const std::size_t close = bar.find(')', 59);
+    return close == std::string::npos ? "<no speed>" : bar.substr(59, close + 1 - 59);
+}
+
 void writeConfig(const ScriptedRuntime& rt, const std::string& bbsType,
                  const std::string& lockedSpeed) {
     writeFile(rt, "door.cfg",
@@ -64,9 +76,11 @@ TEST(RemoteCall, OpensTheCallersLineFromTheDropFile) {
         DoorCall call(rt);
         EXPECT_EQ(call.run(), ExitStatus::kOrderly);
         EXPECT_EQ(rt.line().openStrings, std::vector<std::string>{c.openString});
-        EXPECT_EQ(call.context().speedShown, c.speedShown);
-        EXPECT_FALSE(call.context().ansi);
-        EXPECT_NE(rt.line().sent.find("Now Returning to BBS\r\n"), std::string::npos);
+        EXPECT_EQ(speedOnTheBar(rt), "(" + c.speedShown + ")");
+        // The answer "n": nothing after it is in ANSI.
+        const std::string& sent = rt.line().sent;
+        EXPECT_EQ(sent.find("\x1b[", sent.find("\r\n", sent.find(kQuestion))), std::string::npos);
+        EXPECT_NE(sent.find("Now Returning to BBS\r\n"), std::string::npos);
         // DTR is raised on the call's own UART, and no register is written
         // where the port has none.
         std::vector<std::pair<std::uint16_t, std::uint8_t>> dtr;
@@ -95,7 +109,6 @@ TEST(RemoteCall, DropFileGraphicsSetTheQuestionsModeAndTheAnswerReplacesIt) {
         const std::string after = sent.substr(sent.find("\r\n", question));
         EXPECT_EQ(before.find("\x1b[2J") != std::string::npos, dropFileAnsi);
         EXPECT_EQ(after.find("\x1b[") != std::string::npos, !dropFileAnsi);
-        EXPECT_EQ(call.context().ansi, !dropFileAnsi);
     }
 }
 
@@ -137,8 +150,11 @@ TEST(RemoteCall, UnknownKindOpensALineWithoutAPortName) {
     rt.line().failOpenWith = FailureCode::kBadFileName;
     DoorCall call(rt);
     EXPECT_EQ(call.run(), ExitStatus::kFailure);
+    // Nothing of the drop file is taken: no port, no line settings; the
+    // failure logged is the open's.
     EXPECT_EQ(rt.line().openStrings, std::vector<std::string>{":19200"});
-    EXPECT_EQ(call.context().callerName, "");
+    EXPECT_EQ(rt.fileBytes("door.ERR").rfind("Rattlebone ERROR 64 at line", 0), 0u)
+        << rt.fileBytes("door.ERR");
 }
 
 TEST(RemoteCall, HangUpAtTheQuestionShowsTheCarrierLostScreen) {
@@ -184,9 +200,9 @@ TEST(RemoteCall, Door32OpensTheLineTheBbsHandedDown) {
         DoorCall call(rt);
         EXPECT_EQ(call.run(), ExitStatus::kOrderly);
         EXPECT_EQ(rt.line().openStrings, std::vector<std::string>{c.openString});
-        EXPECT_EQ(call.context().speedShown, "115200");
-        // Check-in leaves the handle in its ledger form.
-        EXPECT_EQ(call.context().callerName, "JANEC" + std::string(25, ' '));
+        EXPECT_EQ(speedOnTheBar(rt), "(115200)");
+        // The play is counted for the handle, in its ledger form.
+        EXPECT_EQ(ledgerName(rt), "JANEC" + std::string(25, ' '));
         // The drop file asked for ANSI: the question comes after a cleared
         // screen, and lines end CR LF.
         const std::string& sent = rt.line().sent;
@@ -274,12 +290,11 @@ TEST(RemoteCall, DropFileOptionReplacesConfigurationLineFour) {
         options.dropFilePath = std::string(node) + "/DOOR.SYS";
         DoorCall call(rt, options);
         EXPECT_EQ(call.run(), ExitStatus::kOrderly);
-        EXPECT_EQ(call.config().dropFilePath, options.dropFilePath);
-        std::string ledgerName = caller;
-        for (char& c : ledgerName)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        ledgerName.resize(30, ' ');
-        EXPECT_EQ(call.context().callerName, ledgerName);
+        // The node's own caller played.
+        std::string name = caller;
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        name.resize(30, ' ');
+        EXPECT_EQ(ledgerName(rt), name);
         EXPECT_FALSE(std::filesystem::exists(rt.path("door.ERR")));
     }
     // Without the option the configuration's path is read, and is missing.
@@ -302,7 +317,6 @@ TEST(RemoteCall, Utf8OptionTranslatesTheCallersBytesAndNothingElse) {
         options.utf8 = utf8;
         DoorCall call(rt, options);
         EXPECT_EQ(call.run(), ExitStatus::kOrderly);
-        EXPECT_EQ(call.context().utf8, utf8);
         if (!utf8)
             sentPlain = rt.line().sent;
         else

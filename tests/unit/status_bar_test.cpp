@@ -40,7 +40,6 @@ TEST(StatusBar, LocalCallLayout) {
     EXPECT_EQ(rt.console().cursorRow(), 1);
     EXPECT_EQ(rt.console().cursorColumn(), 1);
     EXPECT_TRUE(rt.console().cursorVisible());
-    EXPECT_EQ(f.call.statusBar().shownMinutesLeft(), " 998");
 }
 
 TEST(StatusBar, TitleMovesPastALongName) {
@@ -57,10 +56,11 @@ TEST(StatusBar, TitleMovesPastALongName) {
     for (const Case& c : cases) {
         CallFixture f;
         f.local(false);
-        f.ctx.callerName = std::string(c.nameLength - 1, 'N') + "E";
+        const std::string name = std::string(c.nameLength - 1, 'N') + "E";
+        f.ctx.callerName = name;
         f.start();
         std::string row = f.rt.console().rowText(24);
-        EXPECT_EQ(row.substr(1, c.nameLength), f.ctx.callerName) << c.nameLength;
+        EXPECT_EQ(row.substr(1, c.nameLength), name) << c.nameLength;
         EXPECT_EQ(row.find("Rattlebone 1.5"), static_cast<std::size_t>(c.titleColumn - 1))
             << c.nameLength;
         EXPECT_EQ(row.substr(59, 7), "(Local)") << c.nameLength;
@@ -96,7 +96,6 @@ TEST(StatusBar, ShrinkingMinutesLeaveNoStaleDigit) {
     f.term.noNewline = true;  // even a line that prints nothing refreshes the clock
     f.term.printLine();
     EXPECT_EQ(cells(f.rt, 24, 76, 5), " 99  ");
-    EXPECT_EQ(f.call.statusBar().shownMinutesLeft(), " 99");
     // The cursor is back where it was, the colour bright cyan on black.
     EXPECT_EQ(f.rt.console().cursorRow(), 1);
     EXPECT_EQ(f.rt.console().cursorColumn(), 4);

@@ -215,9 +215,29 @@ TEST(Chat, StartedDuringTypingEchoesBothWaysAndRestoresThePrompt) {
     ASSERT_GT(hello, 0);
     EXPECT_EQ(rt.screenRow(hello + 2), "h");
     EXPECT_EQ(rt.screenRow(hello + 3), "yo");
-    // The typed "a" was thrown away: the answer the caller gave before the
-    // chat does not answer the question.
-    EXPECT_FALSE(call.context().ansi);
+}
+
+// What the caller had typed at the prompt when the chat began is shown
+// again after it but thrown away: the answer typed after the chat stands
+// alone.
+TEST(Chat, ThrowsAwayWhatWasTypedBeforeIt) {
+    ScriptedRuntime rt("door.cfg");
+    writeRemoteCall(rt, "NG");
+    rt.whenSent(kQuestion, [&] { rt.callerSends("n"); });
+    rt.whenSent(kQuestion + "n", [&] { rt.pressF(7, rt.scriptedClock().elapsed + 1); });
+    rt.whenSent("Hello JANE CALLER", [&] { rt.callerSends(kEsc, rt.scriptedClock().elapsed + 1); });
+    rt.whenSent("I'll type at you again...", [&] {
+        rt.callerSends("y\r", rt.scriptedClock().elapsed + 1);
+        rt.pressF(10, rt.scriptedClock().elapsed + 3);
+    });
+    DoorCall call(rt);
+    EXPECT_EQ(call.run(), ExitStatus::kOrderly);
+    const std::string after = sentAfter(rt, "I'll type at you again...");
+    // "y" alone answers: the question is not asked again, and the title
+    // comes in ANSI.
+    EXPECT_NE(after.find("\r\n\r\nn"), std::string::npos) << after;
+    EXPECT_EQ(after.find(kQuestion), std::string::npos);
+    EXPECT_NE(after.find(kEsc + "[2J"), std::string::npos);
 }
 
 // The caller's terminal sends cursor keys as escape sequences and
@@ -240,7 +260,7 @@ TEST(Chat, CallersSequencesAreDroppedDelErasesAndEscAloneEnds) {
     rt.whenSent("I'll type at you again...", [&] {
         closedAt = rt.scriptedClock().elapsed;
         rt.callerSends("n\r", closedAt + 1);
-        sendBackSoon(rt);
+        rt.pressF(10, closedAt + 2);
     });
     std::string sysopSaw;
     keepChatRow(rt, sysopSaw);
@@ -253,8 +273,11 @@ TEST(Chat, CallersSequencesAreDroppedDelErasesAndEscAloneEnds) {
     EXPECT_GE(closedAt - escAt, CallerKeys::kHoldSeconds);
     EXPECT_LT(closedAt - escAt, LineEditor::kMaxIdleWait);
     // The answer after the chat is read as typed: nothing of the sequences
-    // was left over for it.
-    EXPECT_FALSE(call.context().ansi);
+    // was left over for it, so it answers the question, which is not asked
+    // again.
+    const std::string afterChat = sentAfter(rt, "I'll type at you again...");
+    EXPECT_NE(afterChat.find("n\r\n"), std::string::npos);
+    EXPECT_EQ(afterChat.find(kQuestion), std::string::npos);
 }
 
 TEST(Chat, Utf8CallerIsEchoedInUtf8AndShownToTheSysop) {
@@ -281,24 +304,24 @@ TEST(Chat, Utf8CallerIsEchoedInUtf8AndShownToTheSysop) {
 TEST(Chat, StopsTheCallersClockForItsLength) {
     ScriptedRuntime rt("door.cfg");
     writeRemoteCall(rt, "NG", "6");  // five minutes once the minute is taken off
-    float leftAtStart = 0, leftAtEnd = 0;
+    // The minutes left on the sysop's status bar (columns 76-79 of row 24).
+    auto minutesShown = [&rt] { return rt.console().rowText(24).substr(75, 4); };
+    std::string shownAtStart, shownAtEnd;
     rt.whenSent(kQuestion, [&] { rt.pressF(7); });
     rt.whenSent("Hello JANE CALLER", [&] {
+        shownAtStart = minutesShown();
         rt.callerSends(kEsc, rt.scriptedClock().elapsed + 600);  // ten minutes of chat
     });
-    DoorCall* door = nullptr;
     rt.whenSent("I'll type at you again...", [&] {
-        leftAtEnd = door->context().endTime - rt.scriptedClock().secondsOfDay();
+        shownAtEnd = minutesShown();
         rt.callerSends("y\r");
         sendBackSoon(rt);
     });
     DoorCall call(rt);
-    door = &call;
-    rt.whenSent("Hello JANE",
-                [&] { leftAtStart = call.context().endTime - rt.scriptedClock().secondsOfDay(); });
     EXPECT_EQ(call.run(), ExitStatus::kOrderly);
-    EXPECT_GT(leftAtStart, 290);
-    EXPECT_NEAR(leftAtEnd, leftAtStart, 1.0f);
+    // Five minutes left as the chat begins, and as many after its ten.
+    EXPECT_EQ(shownAtStart, " 5  ");
+    EXPECT_EQ(shownAtEnd, " 5  ");
     EXPECT_EQ(rt.line().sent.find("TIME LIMIT"), std::string::npos);
 }
 

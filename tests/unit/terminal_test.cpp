@@ -28,30 +28,35 @@ TEST(TerminalColour, BrightRoutineSendsItsSequenceThenTheText) {
     for (const ColourRoutine& r : kColourRoutines) {
         CallFixture f;
         f.remote(true);
-        f.term.brightOn = true;
+        f.start();  // the status bar's drawing has put the caller in bold
         f.term.pendingLine = "abc";
         (f.term.*r.routine)();
         EXPECT_EQ(f.sent(), esc(r.sequence) + "abc") << r.name;
         EXPECT_EQ(f.rt.console().cell(1, 1), (Cell{'a', static_cast<std::uint8_t>(r.colour), 0}))
             << r.name;
         EXPECT_EQ(f.rt.console().cursorColumn(), 4) << r.name;
-        EXPECT_EQ(f.term.currentColour, r.colour) << r.name;
-        EXPECT_TRUE(f.term.pendingLine.empty()) << r.name;
-        EXPECT_TRUE(f.term.pendingPrefix.empty()) << r.name;
+        // Neither the text nor the sequence is left pending for the next line.
+        f.term.printLine();
+        EXPECT_EQ(f.sent(), esc(r.sequence) + "abc\r\n") << r.name;
     }
 }
 
 TEST(TerminalColour, NormalIntensityPieceIsWrappedInResetAndBold) {
     for (const ColourRoutine& r : kColourRoutines) {
+        // The first piece of a run, before anything has switched bold on.
         CallFixture f;
         f.remote(true);
-        ASSERT_FALSE(f.term.brightOn);  // as at the start of a run
         f.term.pendingLine = "abc";
         (f.term.*r.routine)();
         EXPECT_EQ(f.sent(), esc("[0m") + esc(r.sequence) + "abc" + esc("[1m")) << r.name;
         EXPECT_EQ(f.rt.console().cell(1, 1).fg, r.colour - 8) << r.name;
-        EXPECT_EQ(f.term.currentColour, r.colour) << r.name;
-        EXPECT_TRUE(f.term.brightOn) << r.name;
+        // Bold stays on: the next piece is bright, with no reset around it.
+        f.term.pendingLine = "d";
+        (f.term.*r.routine)();
+        EXPECT_EQ(f.sent(),
+                  esc("[0m") + esc(r.sequence) + "abc" + esc("[1m") + esc(r.sequence) + "d")
+            << r.name;
+        EXPECT_EQ(f.rt.console().cell(1, 4).fg, r.colour) << r.name;
     }
 }
 
@@ -68,7 +73,7 @@ TEST(TerminalColour, MonoSendsBareTextAndKeepsLocalColours) {
 TEST(TerminalColour, EmptyPieceOnlySwitchesColour) {
     CallFixture f;
     f.remote(true);
-    f.term.brightOn = true;
+    f.start();
     f.term.printWhite();
     EXPECT_EQ(f.sent(), esc("[37;40m"));
     EXPECT_EQ(f.rt.console().foreground(), 15);
@@ -112,9 +117,10 @@ TEST(TerminalPrintLine, CallerBytes) {
         EXPECT_EQ(f.sent(), c.sent) << c.what;
         EXPECT_EQ(f.rt.screenRow(1), c.text) << c.what;
         EXPECT_EQ(f.rt.console().cursorRow(), c.noNewline ? 1 : 2) << c.what;
-        EXPECT_TRUE(f.term.pendingLine.empty()) << c.what;
-        EXPECT_TRUE(f.term.pendingPrefix.empty()) << c.what;
-        EXPECT_FALSE(f.term.noNewline) << c.what;
+        // The line's state is spent: the next line is a line end alone.
+        f.rt.line().sent.clear();
+        f.term.printLine();
+        EXPECT_EQ(f.sent(), c.lineFeed ? "\r\n" : "\r") << c.what;
     }
 }
 
@@ -149,10 +155,10 @@ TEST(TerminalCursor, AnsiMovesBothCursorsAndPrintLineRepeatsTheSequence) {
 TEST(TerminalCursor, SequenceUsesTheTextsUnpadded) {
     CallFixture f;
     f.remote(true);
+    f.start();
     f.term.at(10, 5);
     EXPECT_EQ(f.sent(), esc("[10;5H"));
     // A colour routine replaces the cursor sequence with its own.
-    f.term.brightOn = true;
     f.term.print("x", 15);
     EXPECT_EQ(f.sent(), esc("[10;5H") + esc("[37;40m") + "x");
 }
@@ -165,7 +171,9 @@ TEST(TerminalCursor, MonoMovesNeitherCursor) {
     EXPECT_EQ(f.sent(), "ab");
     EXPECT_EQ(f.rt.console().cursorRow(), 1);
     EXPECT_EQ(f.rt.console().cursorColumn(), 3);
-    EXPECT_TRUE(f.term.pendingPrefix.empty());
+    // No sequence is kept for the next line either.
+    f.term.printLine();
+    EXPECT_EQ(f.sent(), "ab\r\n");
 }
 
 TEST(TerminalStatusMessage, SendsCarriageReturnOnlyAndLeavesTheLineState) {
@@ -179,9 +187,10 @@ TEST(TerminalStatusMessage, SendsCarriageReturnOnlyAndLeavesTheLineState) {
     EXPECT_EQ(f.sent(), "TIME LIMIT EXCEEDED!\r");
     EXPECT_EQ(f.rt.screenRow(1), "TIME LIMIT EXCEEDED!");
     EXPECT_EQ(f.rt.console().cursorRow(), 2);
-    EXPECT_EQ(f.term.pendingLine, "half");
-    EXPECT_EQ(f.term.pendingPrefix, esc("[32;40m"));
-    EXPECT_TRUE(f.term.noNewline);
+    // The unfinished line goes on where it was.
+    f.term.printLine();
+    EXPECT_EQ(f.sent(), "TIME LIMIT EXCEEDED!\r" + esc("[32;40m") + "half");
+    EXPECT_EQ(f.rt.screenRow(2), "half");
 }
 
 // A local call prints the same texts but never writes to the line, even
@@ -215,11 +224,11 @@ TEST(TerminalUtf8, CallerGetsUtf8AndEscapeSequencesUnchanged) {
     // A frame piece and a line with a bell, as the board draws them.
     for (bool utf8 : {false, true}) {
         SCOPED_TRACE(utf8 ? "utf8" : "code page 437");
-        CallFixture f;
+        CallOptions options;
+        options.utf8 = utf8;
+        CallFixture f("TEST", options);
         f.remote(true);
-        f.ctx.utf8 = utf8;
         f.start();
-        f.term.brightOn = true;
         f.term.print(cp437("╔══╗"), 14);
         f.term.pendingLine = cp437("║ ░▒▓ é") + "\x07";
         f.term.printLine();

@@ -31,21 +31,24 @@ struct TimedCall : CallFixture {
         });
     }
     bool warned() { return sent().find(kWarning) != std::string::npos; }
+    // The minutes left as the sysop's status bar shows them (columns 76-80
+    // of row 24, without the trailing blanks).
+    std::string minutesShown() {
+        std::string field = rt.console().rowText(24).substr(75, 5);
+        return field.substr(0, field.find_last_not_of(' ') + 1);
+    }
 };
 
 TEST(TimeKeeper, ThirtyMinutesAtTenOClock) {
     TimedCall f("30");
     f.start();
-    EXPECT_EQ(f.ctx.endTime, 37740.0f);  // 10:29:00
-    EXPECT_EQ(f.call.statusBar().shownMinutesLeft(), " 29");
-    EXPECT_TRUE(f.call.timeKeeper().warningArmed());
+    EXPECT_EQ(f.minutesShown(), " 29");  // the call ends after 10:29:00
 
     EXPECT_EQ(f.lineAt(1560), std::nullopt);  // 10:26:00: 180 s left, no warning
     EXPECT_FALSE(f.warned());
     EXPECT_EQ(f.lineAt(1561), std::nullopt);  // 10:26:01
     EXPECT_EQ(f.sent(), "line\r\nline\r\n" + kBellLine + kWarning + "\r");
     EXPECT_EQ(f.rt.screenRow(3), kWarning);
-    EXPECT_FALSE(f.call.timeKeeper().warningArmed());
 
     f.rt.line().sent.clear();
     EXPECT_EQ(f.lineAt(1740), std::nullopt);  // 10:29:00: equal is not over
@@ -68,16 +71,22 @@ TEST(TimeKeeper, EndTimesFromTheMinutesLeft) {
     for (const Case& c : cases) {
         TimedCall f(c.minutes, 10, 0, true);
         EXPECT_EQ(CallFixture::ends([&] { f.start(); }), std::nullopt) << c.minutes;
-        EXPECT_EQ(f.ctx.endTime, 36000 + c.secondsAfterStart) << c.minutes;
-        EXPECT_EQ(f.call.statusBar().shownMinutesLeft(), c.shown) << c.minutes;
+        EXPECT_EQ(f.minutesShown(), c.shown) << c.minutes;
+        // A line in the end time's second still prints; one in the next
+        // second ends the call.
+        EXPECT_EQ(f.lineAt(c.secondsAfterStart + 0.9), std::nullopt) << c.minutes;
+        EXPECT_EQ(f.lineAt(c.secondsAfterStart + 1), ExitStatus::kTimeLimit) << c.minutes;
     }
 }
 
 TEST(TimeKeeper, ThreeMinutesWarnDuringStart) {
     TimedCall f("3");
-    f.call.timeKeeper().start();
+    f.parts.timeKeeper.start();
     EXPECT_EQ(f.sent(), std::string(79, ' ') + "\r\n" + kBellLine + kWarning + "\r");
-    EXPECT_FALSE(f.call.timeKeeper().warningArmed());
+    // Given once: a later line in the window brings no second warning.
+    f.rt.line().sent.clear();
+    EXPECT_EQ(f.lineAt(60), std::nullopt);
+    EXPECT_FALSE(f.warned());
 }
 
 TEST(TimeKeeper, OneMinuteEndsAtTheFirstLineOfALaterSecond) {
@@ -98,7 +107,7 @@ TEST(TimeKeeper, OneMinuteEndsAtTheFirstLineOfALaterSecond) {
 TEST(TimeKeeper, NoMinutesEndTheCallDuringStart) {
     for (const char* minutes : {"", "none"}) {
         TimedCall f(minutes);
-        EXPECT_EQ(CallFixture::ends([&] { f.call.timeKeeper().start(); }), ExitStatus::kTimeLimit)
+        EXPECT_EQ(CallFixture::ends([&] { f.parts.timeKeeper.start(); }), ExitStatus::kTimeLimit)
             << '"' << minutes << '"';
         EXPECT_NE(f.sent().find("TIME LIMIT EXCEEDED!\r"), std::string::npos);
     }
@@ -128,13 +137,12 @@ TEST(TimeKeeper, SuspendedClockKeepsTheTimeLeft) {
     TimedCall f("30");
     f.start();
     f.clockAt(1440);  // 5 minutes left
-    float left = f.call.timeKeeper().suspendClock();
+    float left = f.parts.timeKeeper.suspendClock();
     EXPECT_EQ(left, 300.0f);
     f.clockAt(1440 + 600);  // a ten-minute chat
-    f.call.timeKeeper().resumeClock(left);
-    EXPECT_EQ(f.ctx.endTime, 36000.0f + 2040 + 300);
+    f.parts.timeKeeper.resumeClock(left);
     EXPECT_EQ(f.lineAt(2040), std::nullopt);
-    EXPECT_EQ(f.call.statusBar().shownMinutesLeft(), " 5");
+    EXPECT_EQ(f.minutesShown(), " 5");
     EXPECT_EQ(f.lineAt(2340), std::nullopt);
     EXPECT_EQ(f.lineAt(2341), ExitStatus::kTimeLimit);
 }
@@ -144,9 +152,9 @@ TEST(TimeKeeper, WarningIsGivenOnceEvenAfterTimeIsGivenBack) {
     f.start();
     EXPECT_EQ(f.lineAt(1600), std::nullopt);
     EXPECT_TRUE(f.warned());
-    float left = f.call.timeKeeper().suspendClock();
+    float left = f.parts.timeKeeper.suspendClock();
     f.clockAt(1700);
-    f.call.timeKeeper().resumeClock(left + 600);  // out of the window again
+    f.parts.timeKeeper.resumeClock(left + 600);  // out of the window again
     f.rt.line().sent.clear();
     EXPECT_EQ(f.lineAt(1700), std::nullopt);
     EXPECT_EQ(f.lineAt(1700 + left + 500), std::nullopt);  // back in the window
@@ -158,7 +166,7 @@ TEST(TimeKeeper, WarningIsGivenOnceEvenAfterTimeIsGivenBack) {
 TEST(TimeKeeper, CallAcrossMidnightReachesWarningAndLimit) {
     TimedCall f("30", 23, 50);
     f.start();
-    EXPECT_EQ(f.ctx.endTime, 87540.0f);
+    EXPECT_EQ(f.minutesShown(), " 29");
     EXPECT_EQ(f.lineAt(600), std::nullopt);  // 00:00:00
     EXPECT_EQ(f.lineAt(1560), std::nullopt);
     EXPECT_FALSE(f.warned());
@@ -180,7 +188,7 @@ TEST(TimeKeeper, WallClockStepDoesNotMoveTheLimits) {
         EXPECT_FALSE(f.warned()) << step;
         EXPECT_EQ(f.lineAt(1561), std::nullopt) << step;
         EXPECT_TRUE(f.warned()) << step;
-        EXPECT_EQ(f.call.statusBar().shownMinutesLeft(), " 2") << step;
+        EXPECT_EQ(f.minutesShown(), " 2") << step;
         EXPECT_EQ(f.lineAt(1740), std::nullopt) << step;
         EXPECT_EQ(f.rt.clock().timeText(), step < 0 ? "09:29:00" : "12:29:00");
         EXPECT_EQ(f.lineAt(1741), ExitStatus::kTimeLimit) << step;
