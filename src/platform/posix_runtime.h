@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 
 #include "platform/console_model.h"
@@ -10,6 +8,7 @@
 #include "platform/posix_file_service.h"
 #include "platform/posix_serial_port.h"
 #include "platform/runtime_services.h"
+#include "platform/sysop_shell.h"
 
 namespace rattlebone {
 
@@ -51,10 +50,6 @@ class PosixRuntime final : public RuntimeServices {
     // Starts the local screen the first time it is needed, unless the
     // caller's line has turned out to be this terminal.
     void ensureConsole();
-    // Waits for the sysop's shell to end; hangs it up when the call ends
-    // meanwhile (a termination signal, or the caller hanging up).
-    void waitForShell(pid_t child, bool ownGroup);
-    void hangUpShell(pid_t child, bool ownGroup, int signal);
 
     std::string commandLine_;
     bool headless_;
@@ -66,6 +61,7 @@ class PosixRuntime final : public RuntimeServices {
     PosixFileService files_;
     PosixClock clock_;
     PosixRandom random_;
+    SysopShell shell_;
 };
 
 }  // namespace rattlebone

@@ -88,18 +88,44 @@ bool inChat(RemoteDoor& call) {
     call.console.send("\x1b[18~");  // F7
     return call.consoleShows("Sysop, press ESC to exit.") && call.lineShows("Hello JANE CALLER");
 }
-bool inShell(RemoteDoor& call) {
+bool atShellPrompt(RemoteDoor& call) {
     if (!atBet(call)) return false;
     call.console.send(
         "\x1b"
         "d");  // Alt+D
     // The shell's own prompt: keys typed before it would reach a terminal
     // still in the door's raw mode.
-    if (!call.consoleShows("Type EXIT to return to Rattlebone") || !call.consoleShows("rbshell$"))
-        return false;
+    return call.consoleShows("Type EXIT to return to Rattlebone") && call.consoleShows("rbshell$");
+}
+bool inShell(RemoteDoor& call) {
+    if (!atShellPrompt(call)) return false;
     // A command that outlasts every wait here, run in the foreground.
     call.console.send("sleep 30; echo back\r");
     return call.consoleShows("sleep 30; echo back");
+}
+// Jobs of every kind, each in a process group of its own that does not own
+// the terminal: a run of background jobs started one after another, running
+// and stopped ones, one that ignores a hang-up, a background pipeline, one
+// whose parent is gone, and a pipeline in the foreground. The line is longer
+// than a row, so the sysop's terminal is searched in what it received.
+constexpr char kJobs[] =
+    "for i in 0 1 2 3 4 5 6 7 8 9; do sleep 4$i & done; sleep 31 & sleep 32 & kill -STOP $!; "
+    "(trap '' HUP; exec sleep 33) & sleep 34 | sleep 35 & (sleep 36 &); echo jobs''started; "
+    "sleep 37 | sleep 38\r";
+bool consoleReceived(RemoteDoor& call, const std::string& text) {
+    return call.door.waitForConsole(
+        [&text](const PtyTerminal& t) { return t.received().find(text) != std::string::npos; }, 5s);
+}
+bool inShellJobs(RemoteDoor& call) {
+    if (!atShellPrompt(call)) return false;
+    call.console.send(kJobs);
+    return consoleReceived(call, "jobsstarted");
+}
+// The same, the fault coming while the shell is starting them.
+bool inShellStartingJobs(RemoteDoor& call) {
+    if (!atShellPrompt(call)) return false;
+    call.console.send(kJobs);
+    return consoleReceived(call, "sleep 38");
 }
 
 const WaitPoint kWaitPoints[] = {
@@ -109,6 +135,8 @@ const WaitPoint kWaitPoints[] = {
     {"Bet", atBet},
     {"Chat", inChat},
     {"Shell", inShell},
+    {"ShellJobs", inShellJobs},
+    {"ShellStartingJobs", inShellStartingJobs},
 };
 
 // The BBS's way of ending a door: SIGHUP, SIGTERM five seconds later, then
