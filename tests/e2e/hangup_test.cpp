@@ -3,18 +3,16 @@
 // through the right path, the ledger is as it was, the sysop's terminal is
 // given back and nothing the door started is left running.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "e2e/call_helpers.h"
 #include "support/remote_door.h"
 
 namespace rattlebone::testing {
@@ -24,26 +22,11 @@ using namespace std::chrono_literals;
 
 constexpr char kCarrierLine[] = "Carrier Dropped - Returning to TEST BBS";
 
-// The processes of a session (the door is the leader of its own).
+// The processes of a session that still run.
 std::vector<int> sessionMembers(int session) {
     std::vector<int> members;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) return members;
-    while (dirent* entry = ::readdir(proc)) {
-        int pid = std::atoi(entry->d_name);
-        if (pid <= 0) continue;
-        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-        std::string stat;
-        if (!std::getline(in, stat)) continue;
-        std::size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        std::string state;
-        int parent = 0, group = 0, sid = 0;
-        fields >> state >> parent >> group >> sid;
-        if (sid == session && state != "Z") members.push_back(pid);
-    }
-    ::closedir(proc);
+    for (const SessionProcess& member : sessionProcesses(session))
+        if (member.state != 'Z') members.push_back(member.pid);
     return members;
 }
 
