@@ -164,9 +164,11 @@ TEST_F(SysopHotKeys, AltDRunsAShellAndComesBack) {
         << sysop_.dump();
     EXPECT_NE(sysop_.received().find("hi\r\n"), std::string::npos);
     EXPECT_EQ(colourAt(caller_, caller_.findRow("Sysop has returned"), 1), 14);
-    // The door's screen is back, the bar redrawn.
-    EXPECT_EQ(sysop_.text(24, 2, 11), kCaller) << sysop_.dump();
-    EXPECT_EQ(sysop_.text(25, 2, 19), "[ALT-D]=Drop to DOS");
+    // The door's screen is back, the bar redrawn (the rows come in order,
+    // the bar's after the message's).
+    ASSERT_TRUE(door_.waitForConsole([](const PtyTerminal& t) {
+        return t.text(24, 2, 11) == kCaller && t.text(25, 2, 19) == "[ALT-D]=Drop to DOS";
+    })) << sysop_.dump();
     for (int column : {1, 40, 80}) EXPECT_EQ(sysop_.cell(25, column).bg, 1);
     EXPECT_FALSE(sysop_.contains("Type EXIT"));
     EXPECT_FALSE(sysop_.slaveModes().c_lflag & ICANON);
