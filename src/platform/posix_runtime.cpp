@@ -2,16 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/door_failure.h"
 #include "platform/terminal_type.h"
@@ -172,6 +170,7 @@ std::optional<KeyEvent> PosixRuntime::nextLocalKey() {
 }
 
 void PosixRuntime::wait(double maxSeconds, bool includeSerial) {
+    shell_.reapLeftovers();
     present();
     pollfd fds[4];
     nfds_t count = 0;
@@ -216,128 +215,21 @@ int PosixRuntime::takeSignal() {
 void PosixRuntime::runShell(Where where) {
     const char* shell = std::getenv("SHELL");
     std::string program = (shell != nullptr && *shell != '\0') ? shell : "/bin/sh";
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) raiseFailure(FailureCode::kDeviceUnavailable, where);
+    SysopShell::CallWatch call;
+    call.wake = gSignalPipe[0];
+    call.line = serial_.isOpen() ? serial_.descriptor() : -1;
+    call.gone = [this] {
+        bool gone = gPendingSignal != 0 || (serial_.isOpen() && serial_.lineDropped());
+        // The caller hanging up is taken as a hang-up signal, which the
+        // carrier-lost path turns into the call's end at the next poll point.
+        if (gone && gPendingSignal == 0) gPendingSignal = SIGHUP;
+        return gone;
+    };
+    call.woken = drainSignalPipe;
     curses_.suspend();
-    // The shell runs in a process group of its own that owns the sysop's
-    // terminal while it runs, so keys such as Ctrl+C typed in it are the
-    // shell's, and the door can hang the whole group up if the call ends.
-    // Where the terminal cannot be handed over, the door ignores those keys
-    // itself, as system() does.
-    const bool terminal = ::isatty(STDIN_FILENO) != 0;
-    const pid_t foreground = terminal ? ::tcgetpgrp(STDIN_FILENO) : -1;
-    const bool handOver = foreground >= 0 && foreground == ::getpgrp();
-    struct sigaction ignore {
-    }, savedInt{}, savedQuit{};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    if (!handOver) sigaction(SIGINT, &ignore, &savedInt);
-    sigaction(SIGQUIT, &ignore, &savedQuit);
-    struct RestoreSignals {
-        bool restoreInt;
-        struct sigaction& onInt;
-        struct sigaction& onQuit;
-        ~RestoreSignals() {
-            if (restoreInt) sigaction(SIGINT, &onInt, nullptr);
-            sigaction(SIGQUIT, &onQuit, nullptr);
-        }
-    } restoreSignals{!handOver, savedInt, savedQuit};
-    pid_t child = ::fork();
-    if (child < 0) {
-        ::close(report[0]);
-        ::close(report[1]);
-        curses_.resume();
-        raiseFailure(FailureCode::kDeviceUnavailable, where);
-    }
-    if (child == 0) {
-        ::close(report[0]);
-        struct sigaction restore {};
-        restore.sa_handler = SIG_DFL;
-        if (handOver) {
-            ::setpgid(0, 0);
-            sigaction(SIGTTOU, &ignore, nullptr);
-            ::tcsetpgrp(STDIN_FILENO, ::getpid());
-        }
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGTTOU})
-            sigaction(signal, &restore, nullptr);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        int err = errno;
-        [[maybe_unused]] ssize_t rc = ::write(report[1], &err, sizeof err);
-        ::_exit(127);
-    }
-    if (handOver) ::setpgid(child, child);
-    ::close(report[1]);
-    int execError = 0;
-    ssize_t got;
-    do {
-        got = ::read(report[0], &execError, sizeof execError);
-    } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
-
-    waitForShell(child, handOver);
-
-    if (handOver) {
-        // Back to the door's own group; the door is in the background for
-        // this call, which must not stop it.
-        struct sigaction savedTtou {};
-        sigaction(SIGTTOU, &ignore, &savedTtou);
-        ::tcsetpgrp(STDIN_FILENO, foreground);
-        sigaction(SIGTTOU, &savedTtou, nullptr);
-    }
+    std::optional<int> failure = shell_.run(program, call);
     curses_.resume();
-    if (got == static_cast<ssize_t>(sizeof execError))
-        raiseFailure(failureCodeFromErrno(execError), where);
-}
-
-void PosixRuntime::waitForShell(pid_t child, bool ownGroup) {
-    // The shell's end, a termination signal and the caller hanging up all
-    // wake this wait. A pidfd makes the end pollable; without one, and on a
-    // line whose carrier is only seen by asking the modem, the wait looks
-    // again four times a second.
-    int ended = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-    bool hangUpSent = false;
-    std::chrono::steady_clock::time_point hungUpAt{};
-    for (;;) {
-        int status = 0;
-        pid_t rc = ::waitpid(child, &status, WNOHANG);
-        if (rc == child || (rc < 0 && errno != EINTR)) break;
-        bool callGone = gPendingSignal != 0 || (serial_.isOpen() && serial_.lineDropped());
-        if (callGone && !hangUpSent) {
-            // The call is over: hang up the shell and whatever job it runs
-            // in the foreground, then let the carrier-lost path (or the
-            // signal's own end) follow at the next poll point.
-            if (gPendingSignal == 0) gPendingSignal = SIGHUP;
-            hangUpShell(child, ownGroup, SIGHUP);
-            hangUpSent = true;
-            hungUpAt = std::chrono::steady_clock::now();
-        } else if (hangUpSent &&
-                   std::chrono::steady_clock::now() - hungUpAt > std::chrono::milliseconds(500)) {
-            // A shell that ignores the hang-up is not waited for.
-            hangUpShell(child, ownGroup, SIGKILL);
-        }
-        pollfd fds[3];
-        nfds_t count = 0;
-        if (ended >= 0) fds[count++] = pollfd{ended, POLLIN, 0};
-        if (gSignalPipe[0] >= 0) fds[count++] = pollfd{gSignalPipe[0], POLLIN, 0};
-        // Only a hang-up of the line wakes this wait, not the caller's bytes
-        // (which stay in the line for after the shell).
-        bool watchLine = serial_.isOpen() && !hangUpSent;
-        if (watchLine) fds[count++] = pollfd{serial_.descriptor(), POLLRDHUP, 0};
-        int timeout = hangUpSent ? 50 : (ended < 0 || watchLine) ? 250 : -1;
-        if (::poll(fds, count, timeout) > 0) drainSignalPipe();
-    }
-    if (ended >= 0) ::close(ended);
-}
-
-void PosixRuntime::hangUpShell(pid_t child, bool ownGroup, int signal) {
-    if (!ownGroup) {
-        ::kill(child, signal);
-        return;
-    }
-    ::kill(-child, signal);
-    // A job the shell runs in the foreground has a group of its own.
-    pid_t job = ::isatty(STDIN_FILENO) ? ::tcgetpgrp(STDIN_FILENO) : -1;
-    if (job > 0 && job != child && job != ::getpgrp()) ::kill(-job, signal);
+    if (failure) raiseFailure(*failure, where);
 }
 
 }  // namespace rattlebone

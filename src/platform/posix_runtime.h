@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <string>
 
@@ -11,6 +9,7 @@
 #include "platform/posix_file_service.h"
 #include "platform/posix_serial_port.h"
 #include "platform/runtime_services.h"
+#include "platform/sysop_shell.h"
 
 namespace rattlebone {
 
@@ -54,10 +53,6 @@ class PosixRuntime final : public RuntimeServices {
     // Starts the local screen the first time it is needed, unless the
     // caller's line has turned out to be this terminal.
     void ensureConsole();
-    // Waits for the sysop's shell to end; hangs it up when the call ends
-    // meanwhile (a termination signal, or the caller hanging up).
-    void waitForShell(pid_t child, bool ownGroup);
-    void hangUpShell(pid_t child, bool ownGroup, int signal);
 
     // How soon the keyboard is asked again after it had nothing.
     static constexpr std::chrono::milliseconds kKeyboardRecheck{2};
@@ -74,6 +69,7 @@ class PosixRuntime final : public RuntimeServices {
     PosixFileService files_;
     PosixClock clock_;
     PosixRandom random_;
+    SysopShell shell_;
 };
 
 }  // namespace rattlebone

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/ioctl.h>
 
 #include <bit>
 #include <ctime>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string_view>
 
 namespace rattlebone::testing {
@@ -357,6 +359,33 @@ void playAnsiSet(DoorProcess& door, PtyTerminal& screen, int rolls, const std::s
         keys = "\r";
     }
     FAIL() << "the set never ended\n" << screen.dump();
+}
+
+std::vector<SessionProcess> sessionProcesses(int session) {
+    std::vector<SessionProcess> members;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return members;
+    while (dirent* entry = ::readdir(proc)) {
+        int pid = std::atoi(entry->d_name);
+        if (pid <= 0) continue;
+        const std::string dir = "/proc/" + std::to_string(pid);
+        std::ifstream in(dir + "/stat");
+        std::string stat;
+        if (!std::getline(in, stat)) continue;
+        std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        SessionProcess member{pid, '?', {}};
+        int parent = 0, group = 0, sid = 0;
+        fields >> member.state >> parent >> group >> sid;
+        if (sid != session) continue;
+        std::ifstream cmdline(dir + "/cmdline");
+        for (std::string word; std::getline(cmdline, word, '\0');)
+            member.command += (member.command.empty() ? "" : " ") + word;
+        members.push_back(member);
+    }
+    ::closedir(proc);
+    return members;
 }
 
 }  // namespace rattlebone::testing

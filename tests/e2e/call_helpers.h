@@ -100,4 +100,12 @@ inline void playAnsiSet(DoorProcess& door, PtyTerminal& screen, int rolls, int b
 // The account in the board's field.
 double accountShown(const PtyTerminal& screen);
 
+// A process of a session (a door started by DoorProcess leads its own).
+struct SessionProcess {
+    int pid = 0;
+    char state = '?';     // 'Z' ended and not yet reaped, 'T' stopped, ...
+    std::string command;  // the command line, its words joined by blanks
+};
+std::vector<SessionProcess> sessionProcesses(int session);
+
 }  // namespace rattlebone::testing

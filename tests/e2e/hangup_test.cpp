@@ -3,18 +3,16 @@
 // through the right path, the ledger is as it was, the sysop's terminal is
 // given back and nothing the door started is left running.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "e2e/call_helpers.h"
 #include "support/remote_door.h"
 
 namespace rattlebone::testing {
@@ -24,26 +22,11 @@ using namespace std::chrono_literals;
 
 constexpr char kCarrierLine[] = "Carrier Dropped - Returning to TEST BBS";
 
-// The processes of a session (the door is the leader of its own).
+// The processes of a session that still run.
 std::vector<int> sessionMembers(int session) {
     std::vector<int> members;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) return members;
-    while (dirent* entry = ::readdir(proc)) {
-        int pid = std::atoi(entry->d_name);
-        if (pid <= 0) continue;
-        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-        std::string stat;
-        if (!std::getline(in, stat)) continue;
-        std::size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        std::string state;
-        int parent = 0, group = 0, sid = 0;
-        fields >> state >> parent >> group >> sid;
-        if (sid == session && state != "Z") members.push_back(pid);
-    }
-    ::closedir(proc);
+    for (const SessionProcess& member : sessionProcesses(session))
+        if (member.state != 'Z') members.push_back(member.pid);
     return members;
 }
 
@@ -88,18 +71,44 @@ bool inChat(RemoteDoor& call) {
     call.console.send("\x1b[18~");  // F7
     return call.consoleShows("Sysop, press ESC to exit.") && call.lineShows("Hello JANE CALLER");
 }
-bool inShell(RemoteDoor& call) {
+bool atShellPrompt(RemoteDoor& call) {
     if (!atBet(call)) return false;
     call.console.send(
         "\x1b"
         "d");  // Alt+D
     // The shell's own prompt: keys typed before it would reach a terminal
     // still in the door's raw mode.
-    if (!call.consoleShows("Type EXIT to return to Rattlebone") || !call.consoleShows("rbshell$"))
-        return false;
+    return call.consoleShows("Type EXIT to return to Rattlebone") && call.consoleShows("rbshell$");
+}
+bool inShell(RemoteDoor& call) {
+    if (!atShellPrompt(call)) return false;
     // A command that outlasts every wait here, run in the foreground.
     call.console.send("sleep 30; echo back\r");
     return call.consoleShows("sleep 30; echo back");
+}
+// Jobs of every kind, each in a process group of its own that does not own
+// the terminal: a run of background jobs started one after another, running
+// and stopped ones, one that ignores a hang-up, a background pipeline, one
+// whose parent is gone, and a pipeline in the foreground. The line is longer
+// than a row, so the sysop's terminal is searched in what it received.
+constexpr char kJobs[] =
+    "for i in 0 1 2 3 4 5 6 7 8 9; do sleep 4$i & done; sleep 31 & sleep 32 & kill -STOP $!; "
+    "(trap '' HUP; exec sleep 33) & sleep 34 | sleep 35 & (sleep 36 &); echo jobs''started; "
+    "sleep 37 | sleep 38\r";
+bool consoleReceived(RemoteDoor& call, const std::string& text) {
+    return call.door.waitForConsole(
+        [&text](const PtyTerminal& t) { return t.received().find(text) != std::string::npos; }, 5s);
+}
+bool inShellJobs(RemoteDoor& call) {
+    if (!atShellPrompt(call)) return false;
+    call.console.send(kJobs);
+    return consoleReceived(call, "jobsstarted");
+}
+// The same, the fault coming while the shell is starting them.
+bool inShellStartingJobs(RemoteDoor& call) {
+    if (!atShellPrompt(call)) return false;
+    call.console.send(kJobs);
+    return consoleReceived(call, "sleep 38");
 }
 
 const WaitPoint kWaitPoints[] = {
@@ -109,6 +118,8 @@ const WaitPoint kWaitPoints[] = {
     {"Bet", atBet},
     {"Chat", inChat},
     {"Shell", inShell},
+    {"ShellJobs", inShellJobs},
+    {"ShellStartingJobs", inShellStartingJobs},
 };
 
 // The BBS's way of ending a door: SIGHUP, SIGTERM five seconds later, then

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <csignal>
 #include <string>
+#include <thread>
 
 #include "e2e/call_helpers.h"
 #include "support/door_process.h"
@@ -165,9 +167,11 @@ TEST_F(SysopHotKeys, AltDRunsAShellAndComesBack) {
         << sysop_.dump();
     EXPECT_NE(sysop_.received().find("hi\r\n"), std::string::npos);
     EXPECT_EQ(colourAt(caller_, caller_.findRow("Sysop has returned"), 1), 14);
-    // The door's screen is back, the bar redrawn.
-    EXPECT_EQ(sysop_.text(24, 2, 11), kCaller) << sysop_.dump();
-    EXPECT_EQ(sysop_.text(25, 2, 19), "[ALT-D]=Drop to DOS");
+    // The door's screen is back, the bar redrawn (the rows come in order,
+    // the bar's after the message's).
+    ASSERT_TRUE(door_.waitForConsole([](const PtyTerminal& t) {
+        return t.text(24, 2, 11) == kCaller && t.text(25, 2, 19) == "[ALT-D]=Drop to DOS";
+    })) << sysop_.dump();
     for (int column : {1, 40, 80}) EXPECT_EQ(sysop_.cell(25, column).bg, 1);
     EXPECT_FALSE(sysop_.contains("Type EXIT"));
     EXPECT_FALSE(sysop_.slaveModes().c_lflag & ICANON);
@@ -175,6 +179,51 @@ TEST_F(SysopHotKeys, AltDRunsAShellAndComesBack) {
     caller_.send("q\r");
     EXPECT_EQ(door_.waitExit(), ProcessEnd::exited(0));
     EXPECT_EQ(ledgerEntries(door_.directory().read("crapuser.dat")).at(0).plays, 2);
+}
+
+// Jobs the sysop leaves behind on leaving the shell: one running in the
+// background goes on (and is not left a zombie when it ends), a stopped
+// one is hung up as when any shell goes.
+TEST_F(SysopHotKeys, AltDExitKeepsRunningJobsAndEndsStoppedOnes) {
+    door_.setEnvironment("SHELL=/bin/sh");
+    door_.setEnvironment("PS1=$ ");
+    door_.setEnvironment("ENV=");
+    ASSERT_NO_FATAL_FAILURE(startAndReachTheBet());
+    sysop_.send(kAltD);
+    ASSERT_TRUE(door_.waitForConsole([](const PtyTerminal& t) { return t.rowText(2) == "$"; }))
+        << sysop_.dump();
+    sysop_.send("sleep 61 & sleep 0.3 & sleep 62 & kill -STOP $!; exit\r");
+    ASSERT_TRUE(waitForBoth([](const PtyTerminal& t) {
+        return t.contains("Sysop has returned from DOS, You may now continue...");
+    })) << sysop_.dump();
+
+    // In the end the door and the running job are all that is left.
+    const int door = door_.pid();
+    auto settled = [door](const std::vector<SessionProcess>& members) {
+        bool running = false;
+        for (const SessionProcess& member : members) {
+            if (member.command == "sleep 61" && member.state != 'Z' && member.state != 'T')
+                running = true;
+            else if (member.pid != door)
+                return false;
+        }
+        return running;
+    };
+    std::vector<SessionProcess> members = sessionProcesses(door_.pid());
+    for (int i = 0; i < 150 && !settled(members); ++i) {
+        std::this_thread::sleep_for(20ms);
+        door_.pump();
+        members = sessionProcesses(door_.pid());
+    }
+    std::string seen;
+    for (const SessionProcess& member : members) {
+        seen += std::to_string(member.pid) + " " + member.state + " " + member.command + "\n";
+        if (member.command == "sleep 61") ::kill(member.pid, SIGKILL);
+    }
+    EXPECT_TRUE(settled(members)) << seen;
+
+    caller_.send("q\r");
+    EXPECT_EQ(door_.waitExit(), ProcessEnd::exited(0));
 }
 
 }  // namespace
