@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "door/drop_file_reader.h"
+#include "platform/port_names.h"
 #include "platform/text.h"
 
 namespace rattlebone {

@@ -1,5 +1,7 @@
 #include "door/door_config.h"
 
+#include "platform/file_guard.h"
+
 namespace rattlebone {
 
 DoorConfig DoorConfig::forLocalCall() {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/runtime_services.h"
+#include "platform/file_service.h"
 
 namespace rattlebone {
 

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "platform/door_failure.h"
+#include "platform/file_guard.h"
 #include "platform/number_text.h"
+#include "platform/port_names.h"
 #include "platform/text.h"
 #include "terminal/terminal.h"
 

@@ -7,7 +7,8 @@
 #include "call/call_context.h"
 #include "door/door_config.h"
 #include "door/drop_file_kind.h"
-#include "platform/runtime_services.h"
+#include "platform/file_service.h"
+#include "platform/serial_port.h"
 
 namespace rattlebone {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/score_bulletin.h"
+#include "platform/file_guard.h"
 #include "platform/key_traps.h"
 #include "platform/number_text.h"
 #include "platform/text.h"

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "game/player_record.h"
-#include "platform/runtime_services.h"
+#include "platform/clock.h"
+#include "platform/file_service.h"
 
 namespace rattlebone {
 

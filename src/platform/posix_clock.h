@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/runtime_services.h"
+#include "platform/clock.h"
 
 namespace rattlebone {
 
@@ -21,17 +21,6 @@ class PosixClock final : public Clock {
   private:
     double startSecondsOfDay_ = 0;
     std::chrono::steady_clock::time_point startMonotonic_;
-};
-
-// A small, well-mixed generator (xorshift-multiply); the door needs only
-// uniform values in [0, 1).
-class PosixRandom final : public RandomSource {
-  public:
-    void seed(float seed) override;
-    float next() override;
-
-  private:
-    std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
 };
 
 }  // namespace rattlebone

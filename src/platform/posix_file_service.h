@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "platform/runtime_services.h"
+#include "platform/file_service.h"
 
 namespace rattlebone {
 

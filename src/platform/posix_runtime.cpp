@@ -1,100 +1,18 @@
 #include "platform/posix_runtime.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
 #include "platform/door_failure.h"
 #include "platform/terminal_type.h"
 
 namespace rattlebone {
-namespace {
-
-// Written by the signal handlers, read at poll points.
-volatile std::sig_atomic_t gPendingSignal = 0;
-int gSignalPipe[2] = {-1, -1};
-// The sysop terminal's modes as found, put back if the door crashes.
-termios gSavedModes{};
-volatile std::sig_atomic_t gHaveSavedModes = 0;
-// Set when the sysop's window changes size; the next paint takes the size.
-volatile std::sig_atomic_t gResized = 0;
-
-void onResize(int) {
-    int saved = errno;
-    gResized = 1;
-    if (gSignalPipe[1] >= 0) {
-        char byte = static_cast<char>(SIGWINCH);
-        [[maybe_unused]] ssize_t rc = ::write(gSignalPipe[1], &byte, 1);
-    }
-    errno = saved;
-}
-
-void onTerminationSignal(int signal) {
-    int saved = errno;
-    if (gPendingSignal == 0 || signal == SIGHUP) gPendingSignal = signal;
-    if (gSignalPipe[1] >= 0) {
-        char byte = static_cast<char>(signal);
-        [[maybe_unused]] ssize_t rc = ::write(gSignalPipe[1], &byte, 1);
-    }
-    errno = saved;
-}
-
-void onCrash(int signal) {
-    // Only the sysop's terminal is put back: standard output may be the
-    // caller's line instead.
-    if (gHaveSavedModes) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
-        static const char kShowCursor[] = "\x1b[?25h\x1b[0m\r\n";
-        [[maybe_unused]] ssize_t rc = ::write(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-void installSignalHandlers() {
-    if (gSignalPipe[0] < 0 && ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        gSignalPipe[0] = gSignalPipe[1] = -1;
-    }
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-    // The window's size is taken by the door itself (not inside the curses
-    // library's own reads), so a resize wakes a wait like any other event.
-    struct sigaction resize {};
-    resize.sa_handler = onResize;
-    sigemptyset(&resize.sa_mask);
-    sigaction(SIGWINCH, &resize, nullptr);
-    struct sigaction crash {};
-    crash.sa_handler = onCrash;
-    sigemptyset(&crash.sa_mask);
-    crash.sa_flags = SA_RESETHAND;
-    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        sigaction(signal, &crash, nullptr);
-    // A caller's line that goes away must show up as a failed write, never
-    // as a signal that kills the door.
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
-void drainSignalPipe() {
-    char buffer[64];
-    while (gSignalPipe[0] >= 0 && ::read(gSignalPipe[0], buffer, sizeof buffer) > 0) {
-    }
-}
-
-}  // namespace
 
 PosixRuntime::PosixRuntime(std::string commandLine, bool headless, SerialDeviceTable devices)
-    : commandLine_(std::move(commandLine)), headless_(headless), serial_(std::move(devices)) {
-    installSignalHandlers();
-}
+    : commandLine_(std::move(commandLine)), headless_(headless), serial_(std::move(devices)) {}
 
 PosixRuntime::~PosixRuntime() {
     shutdown();
@@ -117,7 +35,7 @@ bool PosixRuntime::start(std::string& why, bool consoleRequired) {
         why = "the terminal type is unknown (check TERM)";
         return false;
     }
-    if (::tcgetattr(STDIN_FILENO, &gSavedModes) == 0) gHaveSavedModes = 1;
+    signals_.keepTerminalModes();
     // The screen is started when it is first painted or read: by then the
     // caller's line is open, and a line on the door's own standard input and
     // output means that this terminal is the caller's, never drawn on.
@@ -140,15 +58,12 @@ void PosixRuntime::shutdown() {
         curses_.paint(model_);
         curses_.stop();
     }
-    if (gHaveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
+    signals_.restoreTerminalModes();
 }
 
 void PosixRuntime::present() {
     ensureConsole();
-    if (gResized) {
-        gResized = 0;
-        curses_.resized();
-    }
+    if (signals_.takeResize()) curses_.resized();
     curses_.paint(model_);
 }
 
@@ -174,7 +89,8 @@ void PosixRuntime::wait(double maxSeconds, bool includeSerial) {
     present();
     pollfd fds[4];
     nfds_t count = 0;
-    if (gSignalPipe[0] >= 0) fds[count++] = pollfd{gSignalPipe[0], POLLIN, 0};
+    const int wake = signals_.wakeDescriptor();
+    if (wake >= 0) fds[count++] = pollfd{wake, POLLIN, 0};
     const nfds_t keyboard = count;
     if (curses_.running()) fds[count++] = pollfd{curses_.inputDescriptor(), POLLIN, 0};
     if (includeSerial && serial_.isOpen()) {
@@ -187,10 +103,10 @@ void PosixRuntime::wait(double maxSeconds, bool includeSerial) {
         if (serial_.writeDescriptor() != serial_.descriptor())
             fds[count++] = pollfd{serial_.writeDescriptor(), 0, 0};
     }
-    if (gPendingSignal != 0) return;
+    if (signals_.pending() != 0) return;
     int timeout = maxSeconds <= 0 ? 0 : static_cast<int>(maxSeconds * 1000.0 + 0.5);
     int rc = ::poll(fds, count, timeout);
-    if (rc > 0 && gSignalPipe[0] >= 0 && (fds[0].revents & POLLIN)) drainSignalPipe();
+    if (rc > 0 && wake >= 0 && (fds[0].revents & POLLIN)) signals_.drainWakes();
     if (rc > 0 && curses_.running() && fds[keyboard].revents != 0) keyboardReady_ = true;
 }
 
@@ -203,29 +119,28 @@ void PosixRuntime::pauseStep() {
     // A counted pause tests no carrier, and the longest lasts well over a
     // second: a caller who hangs up meanwhile is taken as a hang-up signal,
     // which the poll point after this step turns into the carrier-lost end.
-    if (gPendingSignal == 0 && serial_.isOpen() && serial_.lineDropped()) gPendingSignal = SIGHUP;
+    if (signals_.pending() == 0 && serial_.isOpen() && serial_.lineDropped())
+        signals_.hangUpUnlessPending();
 }
 
 int PosixRuntime::takeSignal() {
-    int signal = gPendingSignal;
-    gPendingSignal = 0;
-    return signal;
+    return signals_.take();
 }
 
 void PosixRuntime::runShell(Where where) {
     const char* shell = std::getenv("SHELL");
     std::string program = (shell != nullptr && *shell != '\0') ? shell : "/bin/sh";
     SysopShell::CallWatch call;
-    call.wake = gSignalPipe[0];
+    call.wake = signals_.wakeDescriptor();
     call.line = serial_.isOpen() ? serial_.descriptor() : -1;
     call.gone = [this] {
-        bool gone = gPendingSignal != 0 || (serial_.isOpen() && serial_.lineDropped());
+        bool gone = signals_.pending() != 0 || (serial_.isOpen() && serial_.lineDropped());
         // The caller hanging up is taken as a hang-up signal, which the
         // carrier-lost path turns into the call's end at the next poll point.
-        if (gone && gPendingSignal == 0) gPendingSignal = SIGHUP;
+        if (gone) signals_.hangUpUnlessPending();
         return gone;
     };
-    call.woken = drainSignalPipe;
+    call.woken = [this] { signals_.drainWakes(); };
     curses_.suspend();
     std::optional<int> failure = shell_.run(program, call);
     curses_.resume();

@@ -5,10 +5,14 @@
 
 #include "platform/console_model.h"
 #include "platform/curses_console.h"
+#include "platform/port_names.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_file_service.h"
+#include "platform/posix_io_ports.h"
+#include "platform/posix_random.h"
 #include "platform/posix_serial_port.h"
 #include "platform/runtime_services.h"
+#include "platform/signal_relay.h"
 #include "platform/sysop_shell.h"
 
 namespace rattlebone {
@@ -70,6 +74,8 @@ class PosixRuntime final : public RuntimeServices {
     PosixClock clock_;
     PosixRandom random_;
     SysopShell shell_;
+    // Last, so that its handlers are installed once everything else is up.
+    SignalRelay signals_;
 };
 
 }  // namespace rattlebone

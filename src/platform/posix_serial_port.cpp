@@ -2,19 +2,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <optional>
 #include <utility>
-#include <vector>
 
 #include "platform/door_failure.h"
+#include "platform/line_modes.h"
+#include "platform/open_request.h"
 #include "platform/text.h"
 
 namespace rattlebone {
@@ -28,230 +28,10 @@ constexpr std::size_t kInputLimit = 64 * 1024;
 // Telnet answers kept for a client that is not reading them; answers past
 // this are dropped.
 constexpr std::size_t kReplyLimit = 4096;
-// The longest single wait inside a stalled write, so that a hang-up during
-// the stall is seen promptly.
-constexpr std::chrono::milliseconds kWriteSlice{250};
 // How often the line is looked at for a hang-up while received bytes wait.
 constexpr std::chrono::milliseconds kProbeInterval{10};
 
-bool allDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return std::isdigit(static_cast<unsigned char>(c)) != 0;
-    });
-}
-
-// "CS", "CS1000" and the like: the option's name, or "" when the field is
-// no option.
-std::string optionName(std::string_view field) {
-    std::string upper = Text::upperCase(field);
-    for (const char* name : {"CS", "DS", "CD"}) {
-        std::string_view n(name);
-        if (upper.starts_with(n) && (upper.size() == n.size() || allDigits(upper.substr(n.size()))))
-            return std::string(n);
-    }
-    return "";
-}
-
-bool isHangUpError(int err) {
-    return err == EPIPE || err == ECONNRESET || err == EIO || err == ENXIO || err == ENOTCONN ||
-           err == ESHUTDOWN || err == ENODEV;
-}
-
-struct SpeedEntry {
-    long bitsPerSecond;
-    speed_t constant;
-};
-
-constexpr SpeedEntry kSpeeds[] = {
-    {50, B50},           {75, B75},     {110, B110},   {134, B134},     {150, B150},
-    {200, B200},         {300, B300},   {600, B600},   {1200, B1200},   {1800, B1800},
-    {2400, B2400},       {4800, B4800}, {9600, B9600}, {19200, B19200}, {38400, B38400},
-#ifdef B57600
-    {57600, B57600},
-#endif
-#ifdef B115200
-    {115200, B115200},
-#endif
-#ifdef B230400
-    {230400, B230400},
-#endif
-#ifdef B460800
-    {460800, B460800},
-#endif
-#ifdef B500000
-    {500000, B500000},
-#endif
-#ifdef B576000
-    {576000, B576000},
-#endif
-#ifdef B921600
-    {921600, B921600},
-#endif
-#ifdef B1000000
-    {1000000, B1000000},
-#endif
-#ifdef B1152000
-    {1152000, B1152000},
-#endif
-#ifdef B1500000
-    {1500000, B1500000},
-#endif
-#ifdef B2000000
-    {2000000, B2000000},
-#endif
-#ifdef B2500000
-    {2500000, B2500000},
-#endif
-#ifdef B3000000
-    {3000000, B3000000},
-#endif
-#ifdef B3500000
-    {3500000, B3500000},
-#endif
-#ifdef B4000000
-    {4000000, B4000000},
-#endif
-};
-
-// The raw input and output of cfmakeraw, leaving the control flags (speed,
-// character format, CLOCAL, HUPCL) as they are.
-void makeRawKeepingControl(termios& modes) {
-    modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                            ICRNL | IXON | IXOFF);
-    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    modes.c_cc[VMIN] = 1;
-    modes.c_cc[VTIME] = 0;
-}
-
-int modemIoctl(int fd, unsigned long request, int* signals) {
-    int rc;
-    do {
-        rc = ::ioctl(fd, request, signals);
-    } while (rc < 0 && errno == EINTR);
-    return rc;
-}
-
 }  // namespace
-
-std::optional<int> comPortNumber(std::string_view name) {
-    std::string upper = Text::upperCase(name);
-    if (!upper.starts_with("COM")) return std::nullopt;
-    std::string_view digits = std::string_view(upper).substr(3);
-    if (!allDigits(digits) || digits.size() > 4) return std::nullopt;
-    int n = std::stoi(std::string(digits));
-    if (n < 1) return std::nullopt;
-    return n;
-}
-
-std::optional<std::string> serialDeviceFor(const SerialDeviceTable& devices,
-                                           std::string_view portName) {
-    auto number = comPortNumber(portName);
-    if (!number) return std::nullopt;
-    auto it = devices.find("COM" + std::to_string(*number));
-    if (it != devices.end()) return it->second;
-    return "/dev/ttyS" + std::to_string(*number - 1);
-}
-
-std::optional<speed_t> termiosSpeed(long bitsPerSecond) {
-    for (const SpeedEntry& entry : kSpeeds)
-        if (entry.bitsPerSecond == bitsPerSecond) return entry.constant;
-    return std::nullopt;
-}
-
-OpenRequest parseOpenString(std::string_view text, Where where) {
-    auto colon = text.find(':');
-    if (colon == std::string_view::npos) raiseFailure(FailureCode::kBadFileNameOrNumber, where);
-    OpenRequest request;
-    request.portName = std::string(Text::trimPadding(text.substr(0, colon)));
-    if (request.portName.empty()) raiseFailure(FailureCode::kBadFileNameOrNumber, where);
-
-    std::vector<std::string_view> fields;
-    std::string_view rest = text.substr(colon + 1);
-    for (;;) {
-        auto comma = rest.find(',');
-        fields.push_back(Text::trimPadding(rest.substr(0, comma)));
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
-    }
-
-    LineSettings& settings = request.settings;
-    // The speed: empty or 0 keeps the line's speed (0 must never reach the
-    // line: as a termios speed it would hang up).
-    if (!fields[0].empty()) {
-        if (!allDigits(fields[0]) || fields[0].size() > 9)
-            raiseFailure(FailureCode::kBadFileName, where);
-        settings.speed = std::stol(std::string(fields[0]));
-        if (settings.speed != 0 && !termiosSpeed(settings.speed))
-            raiseFailure(FailureCode::kBadFileName, where);
-    }
-    std::size_t i = 1;
-    // Parity, data bits, stop bits: positional, each may be empty, and the
-    // options may follow at any point.
-    for (int position = 0; position < 3 && i < fields.size(); ++position, ++i) {
-        std::string field = Text::upperCase(fields[i]);
-        if (!optionName(field).empty()) break;
-        if (field.empty()) continue;
-        if (position == 0) {
-            if (field != "N" && field != "E" && field != "O")
-                raiseFailure(FailureCode::kBadFileName, where);
-            settings.parity = field[0];
-        } else if (position == 1) {
-            if (field != "7" && field != "8") raiseFailure(FailureCode::kBadFileName, where);
-            settings.dataBits = field[0] - '0';
-        } else {
-            if (field != "1" && field != "2") raiseFailure(FailureCode::kBadFileName, where);
-            settings.stopBits = field[0] - '0';
-        }
-    }
-    for (; i < fields.size(); ++i) {
-        if (fields[i].empty()) continue;
-        std::string name = optionName(fields[i]);
-        if (name == "CS")
-            settings.clearToSend = true;
-        else if (name == "DS")
-            settings.dataSetReady = true;
-        else if (name == "CD")
-            settings.carrierDetect = true;
-        else
-            raiseFailure(FailureCode::kBadFileName, where);
-    }
-    return request;
-}
-
-void applyLineSettings(termios& modes, const LineSettings& settings, bool hasModemSignals) {
-    ::cfmakeraw(&modes);
-    modes.c_cc[VMIN] = 1;
-    modes.c_cc[VTIME] = 0;
-    modes.c_cflag |= CLOCAL | CREAD;
-    modes.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-    modes.c_cflag |= settings.dataBits == 7 ? CS7 : CS8;
-    if (settings.parity != 'N') modes.c_cflag |= PARENB;
-    if (settings.parity == 'O') modes.c_cflag |= PARODD;
-    if (settings.stopBits == 2) modes.c_cflag |= CSTOPB;
-    // CS: the modem paces the door's output with CTS. A line without modem
-    // signals (a pty) has no CTS to follow. DS and CD have no counterpart:
-    // the door never waits for DSR, and carrier detect is read by the door
-    // itself through the modem status register.
-    if (settings.clearToSend && hasModemSignals) modes.c_cflag |= CRTSCTS;
-    if (settings.speed != 0) {
-        if (auto speed = termiosSpeed(settings.speed)) {
-            ::cfsetispeed(&modes, *speed);
-            ::cfsetospeed(&modes, *speed);
-        }
-    }
-}
-
-std::uint8_t modemStatusFromSignals(int signals) {
-    std::uint8_t status = 0;
-    if (signals & TIOCM_CTS) status |= PosixSerialPort::kClearToSend;
-    if (signals & TIOCM_DSR) status |= PosixSerialPort::kDataSetReady;
-    if (signals & TIOCM_RNG) status |= PosixSerialPort::kRingIndicator;
-    if (signals & TIOCM_CAR) status |= PosixSerialPort::kCarrierDetect;
-    return status;
-}
-
-// ------------------------------------------------------------ the port
 
 PosixSerialPort::PosixSerialPort(SerialDeviceTable devices)
     : devices_(std::move(devices)), standardInput_(STDIN_FILENO), standardOutput_(STDOUT_FILENO) {}
@@ -278,10 +58,8 @@ void PosixSerialPort::open(const std::string& openString, Where where) {
     close();
     input_.clear();
     hungUp_ = false;
-    writeStalled_ = false;
-    modemLine_ = false;
     isSocket_ = false;
-    control_ = kDtr | kRts;
+    modem_.lineOpening();
     if (inherited)
         openInherited(*inherited, where);
     else if (standardStreams)
@@ -289,7 +67,6 @@ void PosixSerialPort::open(const std::string& openString, Where where) {
     else
         openDevice(*device, request.settings, where);
     // The first reading sets the base for the delta bits.
-    lastStatus_ = 0;
     modemStatus();
     startTelnet();
 }
@@ -308,14 +85,13 @@ void PosixSerialPort::queueReplies() {
 }
 
 void PosixSerialPort::sendReplies() {
-    if (!telnet_ || writeStalled_ || hungUp_ || writeFd_ < 0) return;
+    if (!telnet_ || writeFd_ < 0 || writer_.stalled() || hungUp_) return;
     queueReplies();
     if (replies_.empty()) return;
-    ssize_t put =
-        isSocket_ ? ::send(writeFd_, replies_.data(), replies_.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
-                  : ::write(writeFd_, replies_.data(), replies_.size());
-    if (put > 0) replies_.erase(0, static_cast<std::size_t>(put));
-    if (put < 0 && isHangUpError(errno)) hungUp_ = true;
+    if (std::optional<std::size_t> put = writer_.writeNow(replies_))
+        replies_.erase(0, *put);
+    else
+        hungUp_ = true;
 }
 
 bool PosixSerialPort::isLiveLine(int descriptor) {
@@ -346,21 +122,21 @@ void PosixSerialPort::openStreams(int input, int output, Where where) {
     readFd_ = input;
     writeFd_ = output;
     ownsDescriptor_ = false;
+    bool modemLine = false;
     // The BBS set up this line: its speed and character format stay as they
     // are, only the line discipline goes raw for the game.
     if (!isSocket_ && ::isatty(readFd_) && ::tcgetattr(readFd_, &savedModes_) == 0) {
         termios raw = savedModes_;
         makeRawKeepingControl(raw);
         if (::tcsetattr(readFd_, TCSANOW, &raw) == 0) restoreModes_ = true;
-        int signals = 0;
-        modemLine_ = modemIoctl(readFd_, TIOCMGET, &signals) == 0;
+        modemLine = readModemSignals(readFd_).has_value();
     }
     savedInputFlags_ = ::fcntl(readFd_, F_GETFL);
     savedOutputFlags_ = ::fcntl(writeFd_, F_GETFL);
     if (savedInputFlags_ >= 0) ::fcntl(readFd_, F_SETFL, savedInputFlags_ | O_NONBLOCK);
     if (savedOutputFlags_ >= 0) ::fcntl(writeFd_, F_SETFL, savedOutputFlags_ | O_NONBLOCK);
-    lastDevice_.clear();
-    keptDescriptor_ = input;
+    modem_.lineOpened(readFd_, modemLine, input, "");
+    writer_.lineOpened(writeFd_, isSocket_);
     openedStandardStreams_ = openedStandardStreams_ || input == standardInput_;
 }
 
@@ -376,8 +152,7 @@ void PosixSerialPort::openDevice(const std::string& path, const LineSettings& se
         ::close(fd);
         raiseFailure(FailureCode::kBadFileName, where);
     }
-    int signals = 0;
-    bool modemLine = modemIoctl(fd, TIOCMGET, &signals) == 0;
+    bool modemLine = readModemSignals(fd).has_value();
     applyLineSettings(modes, settings, modemLine);
     if (::tcsetattr(fd, TCSANOW, &modes) != 0) {
         int err = errno;
@@ -386,13 +161,10 @@ void PosixSerialPort::openDevice(const std::string& path, const LineSettings& se
     }
     readFd_ = writeFd_ = fd;
     ownsDescriptor_ = true;
-    modemLine_ = modemLine;
-    lastDevice_ = path;
-    keptDescriptor_ = -1;
-    if (modemLine_) {
-        // The modem keeps the call while DTR is up; make sure it is.
-        applyControl(fd, kDtr | kRts);
-    }
+    // The modem keeps the call while DTR is up; make sure it is.
+    if (modemLine) setModemSignals(fd, true, true);
+    modem_.lineOpened(fd, modemLine, -1, path);
+    writer_.lineOpened(fd, false);
 }
 
 void PosixSerialPort::close() {
@@ -409,6 +181,7 @@ void PosixSerialPort::close() {
     savedInputFlags_ = savedOutputFlags_ = -1;
     readFd_ = writeFd_ = -1;
     ownsDescriptor_ = false;
+    modem_.lineClosed();
     input_.clear();
     telnet_.reset();
     replies_.clear();
@@ -465,7 +238,7 @@ void PosixSerialPort::probe() {
 }
 
 bool PosixSerialPort::carrierPresent() {
-    return (modemStatus() & kCarrierDetect) != 0;
+    return (modemStatus() & ModemRegisters::kCarrierDetect) != 0;
 }
 
 bool PosixSerialPort::lineDropped() {
@@ -504,7 +277,7 @@ void PosixSerialPort::write(std::string_view bytes, Where where) {
     if (writeFd_ < 0) raiseFailure(FailureCode::kBadFileNameOrNumber, where);
     // A caller who has stopped reading has had the failure once; what the
     // failure's own report sends is dropped rather than stalled again.
-    if (writeStalled_) return;
+    if (writer_.stalled()) return;
     if (!telnet_) {
         writeWire(bytes, where);
         return;
@@ -516,148 +289,18 @@ void PosixSerialPort::write(std::string_view bytes, Where where) {
 }
 
 void PosixSerialPort::writeWire(std::string_view bytes, Where where) {
-    using Clock = std::chrono::steady_clock;
-    auto lastProgress = Clock::now();
-    while (!bytes.empty() && !hungUp_) {
-        ssize_t put =
-            isSocket_ ? ::send(writeFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
-                      : ::write(writeFd_, bytes.data(), bytes.size());
-        if (put > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(put));
-            lastProgress = Clock::now();
-            continue;
-        }
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            if (isHangUpError(errno)) {
-                // The caller has gone: the next carrier test ends the call.
-                hungUp_ = true;
-                return;
-            }
-            raiseFailure(FailureCode::kDeviceIo, where);
-        }
-        // No room on the line: wait for it while the caller is there.
-        if (!carrierPresent()) return;
-        auto stalled =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress);
-        if (stalled >= writeStallLimit_) {
-            writeStalled_ = true;
-            raiseFailure(FailureCode::kDeviceIo, where);
-        }
-        auto slice = std::min(kWriteSlice, writeStallLimit_ - stalled);
-        pollfd room{writeFd_, POLLOUT, 0};
-        int rc = ::poll(&room, 1, static_cast<int>(std::max<long long>(1, slice.count())));
-        if (rc > 0 && !(room.revents & POLLOUT) &&
-            (room.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-            hungUp_ = true;
-            return;
-        }
-    }
-}
-
-void PosixSerialPort::applyControl(int fd, std::uint8_t value) {
-    int raise = 0;
-    int drop = 0;
-    (value & kDtr ? raise : drop) |= TIOCM_DTR;
-    (value & kRts ? raise : drop) |= TIOCM_RTS;
-    modemIoctl(fd, TIOCMBIS, &raise);
-    if (drop != 0) modemIoctl(fd, TIOCMBIC, &drop);
+    // A caller who has hung up gets nothing more; a write that finds the
+    // line hung up leaves it for the next carrier test, which ends the call.
+    if (hungUp_) return;
+    if (!writer_.write(bytes, where)) hungUp_ = true;
 }
 
 std::uint8_t PosixSerialPort::modemStatus() {
     // With no line open there is no caller to lose: an error reported
     // before the line is open must not read as a hang-up.
-    if (readFd_ < 0) return kCarrierDetect;
+    if (readFd_ < 0) return ModemRegisters::kCarrierDetect;
     probe();
-    std::uint8_t status;
-    if (modemLine_) {
-        int signals = 0;
-        if (modemIoctl(readFd_, TIOCMGET, &signals) == 0)
-            status = modemStatusFromSignals(signals);
-        else {
-            hungUp_ = true;
-            status = 0;
-        }
-    } else {
-        // No modem signals: carrier detect (with CTS and DSR) stands for
-        // "the other end has not hung up".
-        status = kCarrierDetect | kDataSetReady | kClearToSend;
-    }
-    if (hungUp_) status &= static_cast<std::uint8_t>(~kCarrierDetect);
-    // The delta bits, as the UART reports changes since the last read:
-    // CTS, DSR and DCD changed, RI gone from on to off.
-    std::uint8_t changed = status ^ lastStatus_;
-    std::uint8_t delta = 0;
-    if (changed & kClearToSend) delta |= 0x01;
-    if (changed & kDataSetReady) delta |= 0x02;
-    if ((lastStatus_ & kRingIndicator) && !(status & kRingIndicator)) delta |= 0x04;
-    if (changed & kCarrierDetect) delta |= 0x08;
-    lastStatus_ = status;
-    return status | delta;
-}
-
-std::uint8_t PosixSerialPort::modemControl() {
-    if (readFd_ >= 0 && modemLine_) {
-        int signals = 0;
-        if (modemIoctl(readFd_, TIOCMGET, &signals) == 0) {
-            control_ &= static_cast<std::uint8_t>(~(kDtr | kRts));
-            if (signals & TIOCM_DTR) control_ |= kDtr;
-            if (signals & TIOCM_RTS) control_ |= kRts;
-        }
-    }
-    return control_;
-}
-
-void PosixSerialPort::setModemControl(std::uint8_t value) {
-    control_ = value;
-    if (!modemLine_) return;
-    if (readFd_ >= 0) {
-        applyControl(readFd_, value);
-        return;
-    }
-    // The line is closed (the door is ending). The standard input, or a
-    // descriptor inherited from the BBS, stays open for the whole process;
-    // a serial device is opened again, without waiting and without becoming
-    // the controlling terminal, with HUPCL cleared so that this second close
-    // keeps DTR as set here.
-    if (keptDescriptor_ >= 0) {
-        applyControl(keptDescriptor_, value);
-        return;
-    }
-    if (lastDevice_.empty()) return;
-    int fd;
-    do {
-        fd = ::open(lastDevice_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return;
-    termios modes{};
-    if (::tcgetattr(fd, &modes) == 0 && (modes.c_cflag & HUPCL)) {
-        modes.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-        ::tcsetattr(fd, TCSANOW, &modes);
-    }
-    applyControl(fd, value);
-    ::close(fd);
-}
-
-// ------------------------------------------------------------ I/O ports
-
-std::uint8_t PosixIoPorts::in(std::uint16_t port) {
-    switch (port) {
-        case 0:
-            return 0;
-        case kCom1Status:
-        case kCom2Status:
-            return line_.modemStatus();
-        case kCom1Control:
-        case kCom2Control:
-            return line_.modemControl();
-        default:
-            return 0xFF;
-    }
-}
-
-void PosixIoPorts::out(std::uint16_t port, std::uint8_t value) {
-    if (port == kCom1Control || port == kCom2Control) line_.setModemControl(value);
+    return modem_.status(hungUp_);
 }
 
 }  // namespace rattlebone

@@ -18,6 +18,13 @@ std::string Text::upperCase(std::string_view text) {
     return result;
 }
 
+bool Text::allDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 std::string_view Text::trimPadding(std::string_view text) {
     while (!text.empty() && isPadding(text.front())) text.remove_prefix(1);
     while (!text.empty() && isPadding(text.back())) text.remove_suffix(1);

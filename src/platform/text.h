@@ -11,6 +11,8 @@ namespace rattlebone {
 class Text {
   public:
     static std::string upperCase(std::string_view text);
+    // True for a text of ASCII digits only, at least one.
+    static bool allDigits(std::string_view text);
     // Without the blanks, tabs and NUL bytes that BBS software pads lines
     // and record fields with, at either end.
     static std::string_view trimPadding(std::string_view text);

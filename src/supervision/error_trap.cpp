@@ -1,6 +1,7 @@
 #include "supervision/error_trap.h"
 
 #include "call/door_exit.h"
+#include "platform/file_guard.h"
 #include "platform/number_text.h"
 #include "supervision/time_keeper.h"
 #include "terminal/closing_sequence.h"

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/runtime_services.h"
+#include "platform/clock.h"
+#include "platform/serial_port.h"
 
 namespace rattlebone {
 

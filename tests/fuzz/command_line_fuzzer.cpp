@@ -8,7 +8,7 @@
 
 #include "door/command_line_options.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/posix_serial_port.h"
+#include "platform/port_names.h"
 
 using namespace rattlebone;
 

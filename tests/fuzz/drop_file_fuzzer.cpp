@@ -14,7 +14,8 @@
 #include "door/drop_file_reader.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/door_failure.h"
-#include "platform/posix_serial_port.h"
+#include "platform/open_request.h"
+#include "platform/port_names.h"
 
 using namespace rattlebone;
 

@@ -10,7 +10,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/door_failure.h"
-#include "platform/posix_serial_port.h"
+#include "platform/line_modes.h"
+#include "platform/open_request.h"
+#include "platform/port_names.h"
 
 using namespace rattlebone;
 

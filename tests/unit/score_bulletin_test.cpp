@@ -14,6 +14,7 @@
 #include "door/door_call.h"
 #include "game_rig.h"
 #include "platform/cp437.h"
+#include "platform/file_guard.h"
 #include "support/scripted_runtime.h"
 
 namespace rattlebone::testing {

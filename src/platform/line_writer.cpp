@@ -1,0 +1,74 @@
+#include "platform/line_writer.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace rattlebone {
+namespace {
+
+// The longest single wait inside a stalled write, so that a hang-up during
+// the stall is seen promptly.
+constexpr std::chrono::milliseconds kWriteSlice{250};
+
+bool isHangUpError(int err) {
+    return err == EPIPE || err == ECONNRESET || err == EIO || err == ENXIO || err == ENOTCONN ||
+           err == ESHUTDOWN || err == ENODEV;
+}
+
+}  // namespace
+
+void LineWriter::lineOpened(int descriptor, bool socket) {
+    descriptor_ = descriptor;
+    socket_ = socket;
+    stalled_ = false;
+}
+
+std::optional<std::size_t> LineWriter::writeNow(std::string_view bytes) {
+    ssize_t put = socket_
+                      ? ::send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
+                      : ::write(descriptor_, bytes.data(), bytes.size());
+    if (put > 0) return static_cast<std::size_t>(put);
+    if (put < 0 && isHangUpError(errno)) return std::nullopt;
+    return 0;
+}
+
+bool LineWriter::write(std::string_view bytes, Where where) {
+    using Clock = std::chrono::steady_clock;
+    auto lastProgress = Clock::now();
+    while (!bytes.empty()) {
+        ssize_t put =
+            socket_ ? ::send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
+                    : ::write(descriptor_, bytes.data(), bytes.size());
+        if (put > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(put));
+            lastProgress = Clock::now();
+            continue;
+        }
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            // The caller has gone: the next carrier test ends the call.
+            if (isHangUpError(errno)) return false;
+            raiseFailure(FailureCode::kDeviceIo, where);
+        }
+        // No room on the line: wait for it while the caller is there.
+        if (!carrierPresent_()) return true;
+        auto stalled =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress);
+        if (stalled >= stallLimit_) {
+            stalled_ = true;
+            raiseFailure(FailureCode::kDeviceIo, where);
+        }
+        auto slice = std::min(kWriteSlice, stallLimit_ - stalled);
+        pollfd room{descriptor_, POLLOUT, 0};
+        int rc = ::poll(&room, 1, static_cast<int>(std::max<long long>(1, slice.count())));
+        if (rc > 0 && !(room.revents & POLLOUT) && (room.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace rattlebone

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/random_source.h"
+
+namespace rattlebone {
+
+// A small, well-mixed generator (xorshift-multiply); the door needs only
+// uniform values in [0, 1).
+class PosixRandom final : public RandomSource {
+  public:
+    void seed(float seed) override;
+    float next() override;
+
+  private:
+    std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
+};
+
+}  // namespace rattlebone
