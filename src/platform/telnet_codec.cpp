@@ -104,6 +104,7 @@ void TelnetCodec::onEvent(telnet_t*, telnet_event_t* event, void* self) {
             break;
         case TELNET_EV_COMPRESS:
             codec.inflating_ = event->compress.state != 0;
+            codec.sawCompressedStream_ = codec.sawCompressedStream_ || codec.inflating_;
             break;
         default:
             // Negotiation (answered by libtelnet through the option

@@ -49,6 +49,11 @@ class TelnetCodec {
     bool hasReplies() const { return !replies_.empty(); }
     std::string takeReplies();
 
+    // True once the client has started a compressed stream it was never
+    // offered (its data is dropped up to where the stream fails, which can
+    // depend on how the bytes were cut into reads).
+    bool sawCompressedStream() const { return sawCompressedStream_; }
+
   private:
     static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
     void received(std::string_view data);
@@ -69,6 +74,7 @@ class TelnetCodec {
     // offered: its data is dropped, and its negotiation is not answered,
     // until the compressed stream ends.
     bool inflating_ = false;
+    bool sawCompressedStream_ = false;
 };
 
 }  // namespace rattlebone

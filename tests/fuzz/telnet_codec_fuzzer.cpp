@@ -58,6 +58,7 @@ void requireWholeAnswers(const std::string& replies, std::size_t limit) {
 struct Decoded {
     std::string data;
     std::string replies;
+    bool compressed = false;  // the client started a compressed stream
 };
 
 Decoded decodeInReads(TelnetRole role, const std::string& wire,
@@ -72,6 +73,7 @@ Decoded decodeInReads(TelnetRole role, const std::string& wire,
     }
     codec.decode(std::string_view(wire).substr(from), out.data);
     out.replies = codec.takeReplies();
+    out.compressed = codec.sawCompressedStream();
     return out;
 }
 
@@ -143,8 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          "the data read differs from the data sent");
     }
     // A compressed stream ends at an error together with the rest of its
-    // read, so there the cuts may change what is dropped.
-    if (!raw || wire.find("\xff\xfa\x56") == std::string::npos) {
+    // read, so there the cuts may change what is dropped. (Such a stream
+    // can also start where an aborted subnegotiation leaves libtelnet, so
+    // the codec says when one began.)
+    if (!inReads.compressed && !whole.compressed) {
         fuzzing::require(inReads.data == whole.data, "the reads' boundaries changed the data");
         fuzzing::require(inReads.replies == whole.replies,
                          "the reads' boundaries changed the answers");
