@@ -51,22 +51,19 @@ void expectModesAsBefore(const termios& after, const termios& before) {
 
 // The door's crashes in these runs leave no core file behind (the limit
 // is lowered for the test's children); the signal still shows in the
-// status.
+// status. The signal is sent from outside, so that under the address
+// sanitizer too it reaches the door's handler (the sanitizer leaves a
+// handler the program installs in place) rather than the sanitizer's report
+// of a real fault.
 class DoorCrash : public ::testing::Test {
   protected:
     void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
-        GTEST_SKIP() << "the address sanitizer reports a fault itself and ends the door with "
-                        "its own exit status";
-#endif
         ::getrlimit(RLIMIT_CORE, &coreLimit_);
         rlimit none = coreLimit_;
         none.rlim_cur = 0;
         ::setrlimit(RLIMIT_CORE, &none);
     }
-    void TearDown() override {
-        ::setrlimit(RLIMIT_CORE, &coreLimit_);
-    }
+    void TearDown() override { ::setrlimit(RLIMIT_CORE, &coreLimit_); }
 
     // Takes what the door wrote last into every terminal.
     static void drain(DoorProcess& door) {
