@@ -13,9 +13,11 @@
 #include <clocale>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "platform/ascii_fallback.h"
 #include "platform/cp437.h"
+#include "platform/signal_relay.h"
 
 namespace rattlebone {
 namespace {
@@ -50,6 +52,35 @@ bool localeShows(wchar_t glyph) {
            ::wcwidth(glyph) == 1;
 }
 
+// The terminal's string for `capability` without its padding ($<...>),
+// else `fallback` (what an xterm takes).
+std::string capabilityOr(const char* capability, const char* fallback) {
+    const char* value = tigetstr(capability);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return fallback;
+    std::string bytes;
+    for (const char* p = value; *p != '\0'; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end != nullptr) {
+                p = end;
+                continue;
+            }
+        }
+        bytes += *p;
+    }
+    return bytes;
+}
+
+// What a crash writes to give the sysop's terminal back as a shell expects
+// it: the main screen, the keypad in its normal mode, plain attributes and
+// a visible cursor. Prepared here, as the handler may only write it.
+void keepCrashReset() {
+    const std::string bytes = capabilityOr("rmcup", "\x1b[?1049l") +
+                              capabilityOr("rmkx", "\x1b[?1l\x1b>") +
+                              capabilityOr("sgr0", "\x1b[0m") + capabilityOr("cnorm", "\x1b[?25h");
+    SignalRelay::keepScreenReset(bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 CursesConsole::~CursesConsole() {
@@ -68,6 +99,7 @@ bool CursesConsole::start() {
     if (screen == nullptr) return false;
     screen_ = screen;
     set_term(screen);
+    keepCrashReset();
     raw();
     noecho();
     nonl();
@@ -126,6 +158,7 @@ short CursesConsole::pairFor(int fg, int bg) {
 void CursesConsole::stop() {
     if (!running_) return;
     running_ = false;
+    SignalRelay::forgetScreenReset();
     if (!suspended_) {
         curs_set(1);
         endwin();

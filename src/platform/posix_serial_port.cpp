@@ -15,6 +15,7 @@
 #include "platform/door_failure.h"
 #include "platform/line_modes.h"
 #include "platform/open_request.h"
+#include "platform/signal_relay.h"
 #include "platform/text.h"
 
 namespace rattlebone {
@@ -135,6 +136,8 @@ void PosixSerialPort::openStreams(int input, int output, Where where) {
     savedOutputFlags_ = ::fcntl(writeFd_, F_GETFL);
     if (savedInputFlags_ >= 0) ::fcntl(readFd_, F_SETFL, savedInputFlags_ | O_NONBLOCK);
     if (savedOutputFlags_ >= 0) ::fcntl(writeFd_, F_SETFL, savedOutputFlags_ | O_NONBLOCK);
+    SignalRelay::keepLineModes(readFd_, writeFd_, restoreModes_ ? &savedModes_ : nullptr,
+                               savedInputFlags_, savedOutputFlags_);
     modem_.lineOpened(readFd_, modemLine, input, "");
     writer_.lineOpened(writeFd_, isSocket_);
     openedStandardStreams_ = openedStandardStreams_ || input == standardInput_;
@@ -173,6 +176,7 @@ void PosixSerialPort::close() {
         // HUPCL is cleared, so this close leaves DTR as it is.
         ::close(readFd_);
     } else {
+        SignalRelay::forgetLineModes();
         if (restoreModes_) ::tcsetattr(readFd_, TCSANOW, &savedModes_);
         if (savedInputFlags_ >= 0) ::fcntl(readFd_, F_SETFL, savedInputFlags_);
         if (savedOutputFlags_ >= 0) ::fcntl(writeFd_, F_SETFL, savedOutputFlags_);

@@ -4,8 +4,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <initializer_list>
 
 namespace rattlebone {
@@ -19,6 +22,19 @@ termios gSavedModes{};
 volatile std::sig_atomic_t gHaveSavedModes = 0;
 // Set when the sysop's window changes size; the next paint takes the size.
 volatile std::sig_atomic_t gResized = 0;
+// The bytes that give the sysop's terminal its main screen back; written
+// at a crash while the length is above zero.
+char gScreenReset[128];
+volatile std::sig_atomic_t gScreenResetLength = 0;
+// The caller's line as found, when the door did not open it; used at a
+// crash while gHaveLine is set (set after the fields, cleared before).
+int gLineInput = -1;
+int gLineOutput = -1;
+termios gLineModes{};
+bool gLineHasModes = false;
+int gLineInputFlags = -1;
+int gLineOutputFlags = -1;
+volatile std::sig_atomic_t gHaveLine = 0;
 
 void onResize(int) {
     int saved = errno;
@@ -41,13 +57,21 @@ void onTerminationSignal(int signal) {
 }
 
 void onCrash(int signal) {
-    // Only the sysop's terminal is put back: standard output may be the
-    // caller's line instead.
-    if (gHaveSavedModes) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
-        static const char kShowCursor[] = "\x1b[?25h\x1b[0m\r\n";
-        [[maybe_unused]] ssize_t rc = ::write(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
+    // Only what was kept is touched: standard output is the sysop's
+    // terminal only while the console draws on it.
+    if (const std::sig_atomic_t length = gScreenResetLength; length > 0) {
+        [[maybe_unused]] ssize_t rc =
+            ::write(STDOUT_FILENO, gScreenReset, static_cast<std::size_t>(length));
     }
+    if (gHaveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
+    if (gHaveLine) {
+        if (gLineHasModes) ::tcsetattr(gLineInput, TCSANOW, &gLineModes);
+        if (gLineInputFlags >= 0) ::fcntl(gLineInput, F_SETFL, gLineInputFlags);
+        if (gLineOutputFlags >= 0) ::fcntl(gLineOutput, F_SETFL, gLineOutputFlags);
+    }
+    // The handler was reset on entry (SA_RESETHAND): the signal raised
+    // again kills the process with its default action (a core, the status)
+    // once this handler returns and unblocks it.
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -115,6 +139,41 @@ void SignalRelay::keepTerminalModes() {
 
 void SignalRelay::restoreTerminalModes() {
     if (gHaveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
+}
+
+}  // namespace rattlebone
+
+namespace rattlebone {
+
+void SignalRelay::keepScreenReset(const char* bytes, std::size_t length) {
+    gScreenResetLength = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    length = std::min(length, sizeof gScreenReset);
+    std::memcpy(gScreenReset, bytes, length);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    gScreenResetLength = static_cast<std::sig_atomic_t>(length);
+}
+
+void SignalRelay::forgetScreenReset() {
+    gScreenResetLength = 0;
+}
+
+void SignalRelay::keepLineModes(int input, int output, const termios* modes, int inputFlags,
+                                int outputFlags) {
+    gHaveLine = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    gLineInput = input;
+    gLineOutput = output;
+    gLineHasModes = modes != nullptr;
+    if (modes != nullptr) gLineModes = *modes;
+    gLineInputFlags = inputFlags;
+    gLineOutputFlags = outputFlags;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    gHaveLine = 1;
+}
+
+void SignalRelay::forgetLineModes() {
+    gHaveLine = 0;
 }
 
 }  // namespace rattlebone

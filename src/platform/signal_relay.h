@@ -1,5 +1,9 @@
 #pragma once
 
+#include <termios.h>
+
+#include <cstddef>
+
 namespace rattlebone {
 
 // The process's signals, relayed to the door's waits and poll points: a
@@ -7,7 +11,9 @@ namespace rattlebone {
 // change of the sysop's window size is flagged for the next paint, and each
 // of them writes a byte to a pipe that every wait watches, so that a signal
 // wakes a wait at once. A crash puts the sysop's terminal back as it was
-// found before the process dies of it. What the handlers share is
+// found (its modes, and its main screen when the console has drawn on it),
+// and the caller's line too when the door did not open it itself, before
+// the process dies of the signal as it would have without the handler. What the handlers share is
 // process-wide, as signals are; every relay reaches the same state.
 class SignalRelay {
   public:
@@ -32,6 +38,22 @@ class SignalRelay {
     // a crash and by restoreTerminalModes().
     void keepTerminalModes();
     void restoreTerminalModes();
+
+    // What a crash writes to the sysop's terminal while the console is
+    // drawn on it (leave the alternate screen and the keypad mode, reset
+    // the attributes, show the cursor): given when the console starts or
+    // resumes, forgotten when it stops or hands the terminal to a shell.
+    // The bytes are copied (up to 128 of them).
+    static void keepScreenReset(const char* bytes, std::size_t length);
+    static void forgetScreenReset();
+    // The caller's line as found, when it is a descriptor the door did not
+    // open (the standard streams or one inherited from the BBS): a crash
+    // puts back its line modes (when `modes` is given) and the file status
+    // flags of its open file descriptions, which the BBS shares. Flags
+    // below zero are left alone.
+    static void keepLineModes(int input, int output, const termios* modes, int inputFlags,
+                              int outputFlags);
+    static void forgetLineModes();
 };
 
 }  // namespace rattlebone

@@ -145,6 +145,7 @@ void PtyTerminal::watchPrivateModes(char byte) {
             if (byte == '\x1b') scanState_ = 1;
             return;
         case 1:
+            if (byte == '=' || byte == '>') applicationKeypad_ = byte == '=';
             scanState_ = byte == '[' ? 2 : (byte == '\x1b' ? 1 : 0);
             return;
         case 2:
@@ -168,6 +169,7 @@ void PtyTerminal::watchPrivateModes(char byte) {
                     std::string mode = scanParameters_.substr(start, end - start);
                     if (mode == "47" || mode == "1047" || mode == "1049")
                         alternateScreen_ = byte == 'h';
+                    if (mode == "1") applicationCursorKeys_ = byte == 'h';
                     start = end + 1;
                 }
             }

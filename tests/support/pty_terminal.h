@@ -96,6 +96,9 @@ class PtyTerminal {
     // Whether the last switch of the alternate screen seen in the output
     // turned it on.
     bool alternateScreen() const { return alternateScreen_; }
+    // Whether the keypad (ESC =) or the cursor keys (ESC [?1h) were last
+    // put in their application mode, in which their keys send other bytes.
+    bool applicationKeys() const { return applicationKeypad_ || applicationCursorKeys_; }
 
     // Types on the keyboard (what the program reads from the slave side).
     void send(std::string_view bytes);
@@ -122,6 +125,8 @@ class PtyTerminal {
     std::string received_;
     bool cursorVisible_ = true;
     bool alternateScreen_ = false;
+    bool applicationKeypad_ = false;
+    bool applicationCursorKeys_ = false;
     // A small scanner of CSI ? ... h / l sequences in the raw output.
     int scanState_ = 0;
     std::string scanParameters_;
