@@ -114,6 +114,10 @@ void PosixRuntime::waitForInput(double maxSeconds) {
     wait(maxSeconds, true);
 }
 
+void PosixRuntime::sleepFor(double seconds) {
+    wait(seconds, false);
+}
+
 void PosixRuntime::pauseStep() {
     wait(0.001, false);
     // A counted pause tests no carrier, and the longest lasts well over a
