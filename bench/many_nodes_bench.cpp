@@ -69,6 +69,17 @@ class LockTimingFiles final : public FileService {
         lockedAt_ = now();
         waits.push_back(lockedAt_ - start);
     }
+    // A wait for the lock is a run of tries: it starts at the first one
+    // that finds the lock busy and ends at the one that takes it.
+    bool tryLockExclusive(int h, Where w) override {
+        const double t = now();
+        if (tryStart_ < 0) tryStart_ = t;
+        if (!inner_.tryLockExclusive(h, w)) return false;
+        lockedAt_ = now();
+        waits.push_back(lockedAt_ - tryStart_);
+        tryStart_ = -1;
+        return true;
+    }
     int openAppend(const std::string& p, Where w) override { return inner_.openAppend(p, w); }
     void write(int h, std::string_view b, Where w) override { inner_.write(h, b, w); }
     void remove(const std::string& p, Where w) override { inner_.remove(p, w); }
@@ -95,6 +106,7 @@ class LockTimingFiles final : public FileService {
     int lockHandle_ = -1;
     int ledgerHandle_ = -1;
     double lockedAt_ = 0;
+    double tryStart_ = -1;
 };
 
 std::string callerName(int node, int n) {

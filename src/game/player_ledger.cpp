@@ -1,5 +1,6 @@
 #include "game/player_ledger.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "platform/number_text.h"
 #include "platform/text.h"
 #include "terminal/closing_sequence.h"
+#include "terminal/output_supervisor.h"
 #include "terminal/terminal.h"
 
 namespace rattlebone {
@@ -19,18 +21,6 @@ namespace {
 // Records read at once while the ledger is scanned.
 constexpr std::uint64_t kScanChunk = 512;
 
-// Holds the ledger's lock from construction to destruction.
-class LedgerLock {
-  public:
-    explicit LedgerLock(FileService& files)
-        : guard_(files, files.openRecordFile(PlayerLedger::kLockName, 1)) {
-        files.lockExclusive(guard_.handle());
-    }
-
-  private:
-    FileGuard guard_;
-};
-
 std::string ledgerName(const std::string& callerName) {
     return Text::padRight(Text::upperCase(callerName.substr(0, PlayerRecord::kNameSize)),
                           PlayerRecord::kNameSize);
@@ -38,16 +28,46 @@ std::string ledgerName(const std::string& callerName) {
 
 }  // namespace
 
+// Holds the ledger's lock from construction to destruction. While another
+// node holds it the call goes on being served: signals, hot keys and the
+// carrier are seen between tries, so a stuck node delays this one's
+// caller but never holds the call beyond its own end.
+class PlayerLedger::Lock {
+  public:
+    explicit Lock(PlayerLedger& ledger)
+        : guard_(ledger.runtime_.files(),
+                 ledger.runtime_.files().openRecordFile(PlayerLedger::kLockName, 1)) {
+        RuntimeServices& runtime = ledger.runtime_;
+        if (runtime.files().tryLockExclusive(guard_.handle())) return;
+        const double start = runtime.clock().elapsedSeconds();
+        double pause = kFirstLockRetry;
+        for (;;) {
+            ledger.supervisor_.pollPoint();
+            ledger.supervisor_.checkCarrier();
+            if (runtime.clock().elapsedSeconds() - start >= kLockWaitLimit)
+                raiseFailureOn(FailureCode::kPermissionDenied, PlayerLedger::kLockName);
+            runtime.sleepFor(pause);
+            pause = std::min(pause * 2, kLongestLockRetry);
+            if (runtime.files().tryLockExclusive(guard_.handle())) return;
+        }
+    }
+
+  private:
+    FileGuard guard_;
+};
+
 PlayerLedger::PlayerLedger(RuntimeServices& runtime, CallContext& call,
                            const std::string& bulletinFile, const std::string& scoreFile,
-                           Terminal& terminal, KeyTraps& traps, ClosingSequence& closing)
+                           Terminal& terminal, KeyTraps& traps, ClosingSequence& closing,
+                           OutputSupervisor& supervisor)
     : runtime_(runtime),
       call_(call),
       bulletinFile_(bulletinFile),
       scoreFile_(scoreFile),
       terminal_(terminal),
       traps_(traps),
-      closing_(closing) {}
+      closing_(closing),
+      supervisor_(supervisor) {}
 
 std::optional<std::uint64_t> PlayerLedger::find(int handle, const std::string& name,
                                                 std::uint64_t& count, PlayerRecord& found) {
@@ -76,7 +96,7 @@ std::optional<std::uint64_t> PlayerLedger::find(int handle, const std::string& n
 
 void PlayerLedger::purgeIfNewMonth() {
     FileService& files = runtime_.files();
-    LedgerLock lock(files);
+    Lock lock(*this);
     {
         FileGuard ledger(files, files.openRecordFile(kFileName, PlayerRecord::kSize));
         PlayerRecord::Bytes bytes{};
@@ -98,7 +118,7 @@ bool PlayerLedger::admit() {
     const std::string today = runtime_.clock().dateText();
     const double allowance = NumberText::valueOf(call_.playsPerDay);
     FileService& files = runtime_.files();
-    LedgerLock lock(files);
+    Lock lock(*this);
     FileGuard ledger(files, files.openRecordFile(kFileName, PlayerRecord::kSize));
     std::uint64_t count = 0;
     PlayerRecord found;
@@ -138,7 +158,7 @@ void PlayerLedger::refuse() {
 
 void PlayerLedger::store() {
     FileService& files = runtime_.files();
-    LedgerLock lock(files);
+    Lock lock(*this);
     FileGuard ledger(files, files.openRecordFile(kFileName, PlayerRecord::kSize));
     std::uint64_t count = 0;
     PlayerRecord found;

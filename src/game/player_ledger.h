@@ -13,6 +13,7 @@ namespace rattlebone {
 class Terminal;
 class KeyTraps;
 class ClosingSequence;
+class OutputSupervisor;
 
 // The players' ledger, crapuser.dat: one 50-byte PlayerRecord per player,
 // no header. The file is opened, used and closed inside each operation and
@@ -30,13 +31,18 @@ class PlayerLedger {
     static constexpr const char* kLockName = "crapuser.lck";
     static constexpr double kStartingAccount = 250;
     static constexpr int kRefusalPauseSteps = 1500;
+    // How long a node waits for another node to release the lock before
+    // the operation fails; the first and the longest pause between tries.
+    static constexpr double kLockWaitLimit = 30;
+    static constexpr double kFirstLockRetry = 0.005;
+    static constexpr double kLongestLockRetry = 0.1;
 
     // The score bulletins are written to the files `bulletinFile` (ANSI)
     // and `scoreFile` (plain text) name when a play is stored (read then,
     // so the configuration may be read later).
     PlayerLedger(RuntimeServices& runtime, CallContext& call, const std::string& bulletinFile,
                  const std::string& scoreFile, Terminal& terminal, KeyTraps& traps,
-                 ClosingSequence& closing);
+                 ClosingSequence& closing, OutputSupervisor& supervisor);
 
     // Deletes the ledger when the month of record 1's date differs from
     // today's (a ledger without a whole record 1 is deleted too).
@@ -60,6 +66,8 @@ class PlayerLedger {
     std::uint64_t recordNumber() const { return recordNumber_; }
 
   private:
+    class Lock;
+
     // The ledger's whole records are scanned for the first one named
     // `name`; `count` receives the number of whole records when none is.
     std::optional<std::uint64_t> find(int handle, const std::string& name, std::uint64_t& count,
@@ -75,6 +83,7 @@ class PlayerLedger {
     Terminal& terminal_;
     KeyTraps& traps_;
     ClosingSequence& closing_;
+    OutputSupervisor& supervisor_;
     PlayerRecord record_;
     std::uint64_t recordNumber_ = 0;
 };

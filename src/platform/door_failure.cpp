@@ -1,11 +1,16 @@
 #include "platform/door_failure.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace rattlebone {
 
 void raiseFailure(int code, Where where) {
-    throw DoorFailure{code, static_cast<std::uint32_t>(where.line())};
+    throw DoorFailure{code, static_cast<std::uint32_t>(where.line()), {}};
+}
+
+void raiseFailureOn(int code, std::string path, Where where) {
+    throw DoorFailure{code, static_cast<std::uint32_t>(where.line()), std::move(path)};
 }
 
 int failureCodeFromErrno(int err) {

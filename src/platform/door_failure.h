@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <version>
 #ifdef __cpp_lib_source_location
 #include <source_location>
@@ -50,9 +51,12 @@ inline constexpr int kPathNotFound = 76;
 struct DoorFailure {
     int code = 0;
     std::uint32_t location = 0;  // source line of the call that raised it, 0 when none
+    std::string path = {};       // the file it concerns, "" when none is named
 };
 
 [[noreturn]] void raiseFailure(int code, Where where = Where::current());
+// A failure that concerns the file at `path`.
+[[noreturn]] void raiseFailureOn(int code, std::string path, Where where = Where::current());
 
 // Maps an errno value from a file or device operation to a failure code.
 int failureCodeFromErrno(int err);

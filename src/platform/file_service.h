@@ -43,6 +43,9 @@ class FileService {
                              Where where = Where::current()) = 0;
     // Holds an exclusive advisory lock on the open file until it is closed.
     virtual void lockExclusive(int handle, Where where = Where::current()) = 0;
+    // Takes the same lock without waiting: false while another open file
+    // holds a lock on it.
+    virtual bool tryLockExclusive(int handle, Where where = Where::current()) = 0;
 
     virtual int openAppend(const std::string& path, Where where = Where::current()) = 0;
     virtual void write(int handle, std::string_view bytes, Where where = Where::current()) = 0;

@@ -56,6 +56,11 @@ bool LineWriter::write(std::string_view bytes, Where where) {
         }
         // No room on the line: wait for it while the caller is there.
         if (!carrierPresent_()) return true;
+        if (abandon_ && abandon_()) {
+            // The rest of the call's output is dropped as well.
+            stalled_ = true;
+            return true;
+        }
         auto stalled =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress);
         if (stalled >= stallLimit_) {
@@ -63,10 +68,13 @@ bool LineWriter::write(std::string_view bytes, Where where) {
             raiseFailure(FailureCode::kDeviceIo, where);
         }
         auto slice = std::min(kWriteSlice, stallLimit_ - stalled);
-        pollfd room{descriptor_, POLLOUT, 0};
-        int rc = ::poll(&room, 1, static_cast<int>(std::max<long long>(1, slice.count())));
+        pollfd fds[2] = {{descriptor_, POLLOUT, 0}, {wake_, POLLIN, 0}};
+        const nfds_t count = wake_ >= 0 ? 2 : 1;
+        int rc = ::poll(fds, count, static_cast<int>(std::max<long long>(1, slice.count())));
+        const pollfd& room = fds[0];
         if (rc > 0 && !(room.revents & POLLOUT) && (room.revents & (POLLHUP | POLLERR | POLLNVAL)))
             return false;
+        if (rc > 0 && count == 2 && (fds[1].revents & POLLIN) && drainWake_) drainWake_();
     }
     return true;
 }

@@ -27,6 +27,14 @@ class LineWriter {
     // that a peer gone raises no SIGPIPE).
     void lineOpened(int descriptor, bool socket);
     void setStallLimit(std::chrono::milliseconds limit) { stallLimit_ = limit; }
+    // A wait for room also wakes when `wake` is readable (the signal
+    // relay's pipe); `drain` empties it, and while `abandon` is true a write
+    // drops what is left (a termination signal ends the call anyway).
+    void watchSignals(int wake, std::function<void()> drain, std::function<bool()> abandon) {
+        wake_ = wake;
+        drainWake_ = std::move(drain);
+        abandon_ = std::move(abandon);
+    }
     // A write has failed for want of progress.
     bool stalled() const { return stalled_; }
 
@@ -44,6 +52,9 @@ class LineWriter {
     int descriptor_ = -1;
     bool socket_ = false;
     bool stalled_ = false;
+    int wake_ = -1;
+    std::function<void()> drainWake_;
+    std::function<bool()> abandon_;
     std::chrono::milliseconds stallLimit_{std::chrono::seconds(30)};
 };
 

@@ -232,6 +232,20 @@ void PosixFileService::lockExclusive(int handle, Where where) {
     if (rc != 0) raiseErrno(errno, where);
 }
 
+bool PosixFileService::tryLockExclusive(int handle, Where where) {
+    OpenFile& f = file(handle, Kind::kRecord, where);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    int rc = ::fcntl(f.fd, F_OFD_SETLK, &lock);
+    if (rc != 0 && errno == EINVAL) rc = ::fcntl(f.fd, F_SETLK, &lock);
+    if (rc == 0) return true;
+    if (errno == EAGAIN || errno == EACCES || errno == EINTR) return false;
+    raiseErrno(errno, where);
+}
+
 int PosixFileService::openAppend(const std::string& path, Where where) {
     if (path.empty() || path.find('\0') != std::string::npos)
         raiseFailure(FailureCode::kBadFileName, where);

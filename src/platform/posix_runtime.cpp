@@ -12,7 +12,13 @@
 namespace rattlebone {
 
 PosixRuntime::PosixRuntime(std::string commandLine, bool headless, SerialDeviceTable devices)
-    : commandLine_(std::move(commandLine)), headless_(headless), serial_(std::move(devices)) {}
+    : commandLine_(std::move(commandLine)), headless_(headless), serial_(std::move(devices)) {
+    // A write stalled on a caller who takes nothing gives way to a
+    // termination signal at once.
+    serial_.watchSignals(
+        signals_.wakeDescriptor(), [this] { signals_.drainWakes(); },
+        [this] { return signals_.pending() != 0; });
+}
 
 PosixRuntime::~PosixRuntime() {
     shutdown();
@@ -112,6 +118,10 @@ void PosixRuntime::wait(double maxSeconds, bool includeSerial) {
 
 void PosixRuntime::waitForInput(double maxSeconds) {
     wait(maxSeconds, true);
+}
+
+void PosixRuntime::sleepFor(double seconds) {
+    wait(seconds, false);
 }
 
 void PosixRuntime::pauseStep() {

@@ -47,6 +47,7 @@ class PosixRuntime final : public RuntimeServices {
     std::string commandLine() override { return commandLine_; }
     void waitForInput(double maxSeconds) override;
     void pauseStep() override;
+    void sleepFor(double seconds) override;
     int takeSignal() override;
 
     // Gives the sysop's terminal back as it was found.

@@ -61,6 +61,10 @@ class PosixSerialPort final : public SerialPort {
     // present fails with a device I/O error; later writes on the line are
     // then dropped.
     void setWriteStallLimit(std::chrono::milliseconds limit) { writer_.setStallLimit(limit); }
+    // See LineWriter::watchSignals.
+    void watchSignals(int wake, std::function<void()> drain, std::function<bool()> abandon) {
+        writer_.watchSignals(wake, std::move(drain), std::move(abandon));
+    }
     // The descriptors that the device "-" stands for (standard input and
     // output unless changed, as tests do).
     void useStandardStreams(int input, int output);

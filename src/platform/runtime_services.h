@@ -48,6 +48,9 @@ class RuntimeServices {
     virtual void waitForInput(double maxSeconds) = 0;
     // One step of a counted pause.
     virtual void pauseStep() = 0;
+    // Sleeps for `seconds`, or until a signal arrives or a local key is
+    // pressed; the caller's bytes wait in the line meanwhile.
+    virtual void sleepFor(double seconds) = 0;
     // A termination signal (SIGHUP, SIGTERM, SIGINT) received and not yet
     // taken, or 0.
     virtual int takeSignal() = 0;

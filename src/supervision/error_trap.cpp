@@ -60,6 +60,7 @@ void ErrorTrap::handle(const DoorFailure& failure) {
 
 void ErrorTrap::report(const DoorFailure& failure) {
     std::string message = messageFor(failure.code);
+    if (!message.empty() && !failure.path.empty()) message += ": " + failure.path;
     if (!message.empty()) {
         terminal_.pendingLine = message;
         terminal_.printLine();
@@ -76,6 +77,7 @@ void ErrorTrap::reportEarly(const DoorFailure& failure) {
     ConsoleModel& console = runtime_.console();
     console.setColour(12, 0);
     std::string message = messageFor(failure.code);
+    if (!message.empty() && !failure.path.empty()) message += ": " + failure.path;
     if (!message.empty()) console.printLine(message);
     console.printLine("Error" + NumberText::ofSingle(static_cast<float>(failure.code)) +
                       " IN LINE" + NumberText::ofDouble(static_cast<double>(failure.location)));

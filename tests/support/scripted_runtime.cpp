@@ -1,8 +1,10 @@
 #include "support/scripted_runtime.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -190,6 +193,7 @@ ScriptedRuntime::ScriptedRuntime(std::string commandLine, std::string directory)
 }
 
 ScriptedRuntime::~ScriptedRuntime() {
+    for (int fd : heldLocks_) ::close(fd);
     files_->closeAll();
     if (!ownsDirectory_) return;
     std::error_code ignored;
@@ -308,6 +312,38 @@ void ScriptedRuntime::pauseStep() {
     ++pauseSteps;
     advance(pauseStepSeconds);
     deliverDue();
+}
+
+void ScriptedRuntime::sleepFor(double seconds) {
+    ++sleeps;
+    deliverDue();
+    if (pendingSignal_ != 0 || !localKeys_.empty()) return;
+    double target = clock_.elapsed + std::max(seconds, 0.0);
+    if (!events_.empty()) target = std::min(target, std::max(events_.front().at, clock_.elapsed));
+    if (realSleeps)
+        std::this_thread::sleep_for(std::chrono::duration<double>(target - clock_.elapsed));
+    advance(target - clock_.elapsed);
+    deliverDue();
+}
+
+void ScriptedRuntime::holdLockOn(const std::string& name, double until) {
+    // A lock of another open file description conflicts with the door's
+    // own even inside this process, just as another node's would.
+    int fd = ::open(path(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot open " + name);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        ::close(fd);
+        throw std::runtime_error("cannot lock " + name);
+    }
+    heldLocks_.push_back(fd);
+    if (until < 0) return;
+    schedule(until, [this, fd] {
+        std::erase(heldLocks_, fd);
+        ::close(fd);
+    });
 }
 
 int ScriptedRuntime::takeSignal() {

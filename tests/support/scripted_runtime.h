@@ -126,6 +126,7 @@ class ScriptedRuntime final : public RuntimeServices {
     std::string commandLine() override { return commandLine_; }
     void waitForInput(double maxSeconds) override;
     void pauseStep() override;
+    void sleepFor(double seconds) override;
     int takeSignal() override;
 
     // --- Script ---
@@ -143,6 +144,11 @@ class ScriptedRuntime final : public RuntimeServices {
     // a text containing `text` (or the local screen shows it).
     void whenSent(const std::string& text, std::function<void()> action);
     void whenScreenShows(const std::string& text, std::function<void()> action);
+
+    // Another node holds the lock on the file `name` of the call's
+    // directory from now until the monotonic clock reaches `until` (for
+    // good when it is negative).
+    void holdLockOn(const std::string& name, double until);
 
     // Carrier present (modem status bit 7) on both COM ports.
     void setCarrier(bool present);
@@ -175,6 +181,10 @@ class ScriptedRuntime final : public RuntimeServices {
     long long presents = 0;
     long long waits = 0;
     long long pauseSteps = 0;
+    long long sleeps = 0;
+    // sleepFor() also sleeps on the real clock, for calls that contend with
+    // other processes (which keep real time) for a lock.
+    bool realSleeps = false;
 
   private:
     struct Event {
@@ -209,6 +219,7 @@ class ScriptedRuntime final : public RuntimeServices {
     std::uint64_t order_ = 0;
     int pendingSignal_ = 0;
     bool inTriggers_ = false;
+    std::vector<int> heldLocks_;
 };
 
 }  // namespace rattlebone::testing

@@ -406,6 +406,7 @@ TEST(PlayerLedger, ConcurrentNodesLoseNoRecord) {
     constexpr int kNewPlayers = 12;
     constexpr int kRounds = 8;
     GameRig rig;
+    rig.rt.realSleeps = true;
     std::vector<PlayerRecord> seeded;
     for (int n = 0; n < kNodes; ++n)
         seeded.push_back(rec("REGULAR " + std::to_string(n), kToday, 0, 1000 + n));

@@ -1,0 +1,98 @@
+// Another node holding the ledger's lock while the built door waits for it:
+// the door still ends at once when the BBS or the caller ends the call, and
+// gives up with a failure that names the lock file when the lock is held
+// for good.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "support/remote_door.h"
+
+namespace rattlebone::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An exclusive lock of the whole file, held by this process as another
+// node would hold it, until it goes.
+class HeldLock {
+  public:
+    explicit HeldLock(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fd_ < 0 || ::fcntl(fd_, F_OFD_SETLK, &lock) != 0)
+            throw std::runtime_error("cannot lock " + path);
+    }
+    ~HeldLock() { ::close(fd_); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+  private:
+    int fd_;
+};
+
+std::string lockPath(const RemoteDoor& call) {
+    return (call.directory().path() / "crapuser.lck").string();
+}
+
+// Starts the call with the lock held; true once the door is waiting for it
+// (the start-up is done, and the first question never comes).
+bool waitingForTheLock(RemoteDoor& call) {
+    call.start();
+    return !call.lineShows("Do you want ANSI?", 700ms) && call.door.running();
+}
+
+struct LockFault {
+    const char* name;
+    std::function<void(RemoteDoor&)> apply;
+    ProcessEnd end;
+};
+
+const LockFault kLockFaults[] = {
+    {"Sigterm", [](RemoteDoor& call) { call.door.signal(SIGTERM); }, ProcessEnd::exited(143)},
+    {"Sighup", [](RemoteDoor& call) { call.door.signal(SIGHUP); }, ProcessEnd::exited(3)},
+    {"CallerHangsUp", [](RemoteDoor& call) { call.line.hangUp(); }, ProcessEnd::exited(3)},
+};
+
+void PrintTo(const LockFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+class LedgerLockWait : public ::testing::TestWithParam<LockFault> {};
+
+TEST_P(LedgerLockWait, EndsWithinASecond) {
+    const LockFault& fault = GetParam();
+    RemoteDoor call;
+    HeldLock other(lockPath(call));
+    ASSERT_TRUE(waitingForTheLock(call)) << call.console.dump() << call.line.dump();
+    fault.apply(call);
+    EXPECT_EQ(call.door.waitExit(1s), fault.end) << call.console.dump();
+    EXPECT_EQ(call.ledger(), call.ledgerBefore);
+    EXPECT_FALSE(call.directory().exists("door.ERR"));
+}
+
+INSTANTIATE_TEST_SUITE_P(RemoteCall, LedgerLockWait, ::testing::ValuesIn(kLockFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LedgerLockWait, GivesUpAfterThirtySecondsNamingTheLockFile) {
+    RemoteDoor call;
+    HeldLock other(lockPath(call));
+    ASSERT_TRUE(waitingForTheLock(call));
+    EXPECT_EQ(call.door.waitExit(35s), ProcessEnd::exited(1)) << call.console.dump();
+    EXPECT_TRUE(call.console.contains("crapuser.lck")) << call.console.dump();
+    EXPECT_TRUE(call.directory().read("door.ERR").find("ERROR 70 ") != std::string::npos)
+        << call.directory().read("door.ERR");
+    EXPECT_EQ(call.ledger(), call.ledgerBefore);
+}
+
+}  // namespace
+}  // namespace rattlebone::testing

@@ -1,0 +1,51 @@
+// Another node holding the ledger's lock: this node waits for it without
+// blocking the call, and gives up after a bounded wait.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "game_rig.h"
+#include "platform/door_failure.h"
+
+namespace rattlebone::testing {
+namespace {
+
+TEST(LedgerLock, WaitsForAnotherNodeToReleaseItWithGrowingPauses) {
+    GameRig rig;
+    rig.rt.holdLockOn("crapuser.lck", 2.5);
+    rig.parts.ledger.checkIn();
+    const double took = rig.rt.clock().elapsedSeconds();
+    EXPECT_GE(took, 2.5);
+    EXPECT_LT(took, 2.5 + PlayerLedger::kLongestLockRetry + 0.01);
+    EXPECT_EQ(rig.parts.ledger.record().playsToday, 1);
+    // Pauses growing to a tenth of a second: a few dozen tries, not one
+    // every few milliseconds.
+    EXPECT_LT(rig.rt.sleeps, 40);
+    EXPECT_GT(rig.rt.sleeps, 20);
+    // Released, the lock is free for the next operation at once.
+    rig.parts.ledger.store();
+    EXPECT_EQ(rig.ledgerBytes().size(), 50u);
+}
+
+TEST(LedgerLock, GivesUpAfterTheBoundedWaitNamingTheLockFile) {
+    for (auto step :
+         {&PlayerLedger::purgeIfNewMonth, &PlayerLedger::checkIn, &PlayerLedger::store}) {
+        GameRig rig;
+        rig.rt.holdLockOn("crapuser.lck", -1);
+        try {
+            (rig.parts.ledger.*step)();
+            ADD_FAILURE() << "the operation went on without the lock";
+        } catch (const DoorFailure& failure) {
+            EXPECT_EQ(failure.code, FailureCode::kPermissionDenied);
+            EXPECT_EQ(failure.path, "crapuser.lck");
+        }
+        const double took = rig.rt.clock().elapsedSeconds();
+        EXPECT_GE(took, PlayerLedger::kLockWaitLimit);
+        EXPECT_LT(took, PlayerLedger::kLockWaitLimit + 0.2);
+        EXPECT_FALSE(std::filesystem::exists(rig.rt.path("crapuser.dat")));
+    }
+}
+
+}  // namespace
+}  // namespace rattlebone::testing
