@@ -211,37 +211,42 @@ void PosixFileService::writeRecord(int handle, std::uint64_t n,
     if (::fdatasync(f.fd) != 0) raiseErrno(errno, where);
 }
 
-void PosixFileService::lockExclusive(int handle, Where where) {
-    OpenFile& f = file(handle, Kind::kRecord, where);
+namespace {
+
+// A write lock on the whole file, with `command` (the open-file-description
+// form of F_SETLK or F_SETLKW), falling back to the process-wide lock on a
+// system without open-file-description locks. Open-file-description locks
+// belong to this open file alone, so one process's other descriptors on the
+// same file cannot drop the lock. The result is fcntl's, errno set.
+int lockWholeFile(int fd, int command) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
-    // Open-file-description locks belong to this open file alone, so one
-    // process's other descriptors on the same file cannot drop the lock.
     int rc;
     do {
-        rc = ::fcntl(f.fd, F_OFD_SETLKW, &lock);
-    } while (rc != 0 && errno == EINTR);
+        rc = ::fcntl(fd, command, &lock);
+    } while (rc != 0 && errno == EINTR && command == F_OFD_SETLKW);
     if (rc != 0 && errno == EINVAL) {
+        const int fallback = command == F_OFD_SETLKW ? F_SETLKW : F_SETLK;
         do {
-            rc = ::fcntl(f.fd, F_SETLKW, &lock);
-        } while (rc != 0 && errno == EINTR);
+            rc = ::fcntl(fd, fallback, &lock);
+        } while (rc != 0 && errno == EINTR && fallback == F_SETLKW);
     }
-    if (rc != 0) raiseErrno(errno, where);
+    return rc;
+}
+
+}  // namespace
+
+void PosixFileService::lockExclusive(int handle, Where where) {
+    OpenFile& f = file(handle, Kind::kRecord, where);
+    if (lockWholeFile(f.fd, F_OFD_SETLKW) != 0) raiseErrno(errno, where);
 }
 
 bool PosixFileService::tryLockExclusive(int handle, Where where) {
     OpenFile& f = file(handle, Kind::kRecord, where);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;
-    int rc = ::fcntl(f.fd, F_OFD_SETLK, &lock);
-    if (rc != 0 && errno == EINVAL) rc = ::fcntl(f.fd, F_SETLK, &lock);
-    if (rc == 0) return true;
+    if (lockWholeFile(f.fd, F_OFD_SETLK) == 0) return true;
     if (errno == EAGAIN || errno == EACCES || errno == EINTR) return false;
     raiseErrno(errno, where);
 }
