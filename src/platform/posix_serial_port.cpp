@@ -370,11 +370,11 @@ void PosixSerialPort::openDevice(const std::string& path, const LineSettings& se
     do {
         fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) raiseFailure(failureCodeFromErrno(errno), where);
+    if (fd < 0) raiseSystemFailure(errno, path, where);
     termios modes{};
     if (!::isatty(fd) || ::tcgetattr(fd, &modes) != 0) {
         ::close(fd);
-        raiseFailure(FailureCode::kBadFileName, where);
+        raiseFailure(FailureCode::kBadFileName, "it is not a terminal", path, where);
     }
     int signals = 0;
     bool modemLine = modemIoctl(fd, TIOCMGET, &signals) == 0;
@@ -534,7 +534,9 @@ void PosixSerialPort::writeWire(std::string_view bytes, Where where) {
                 hungUp_ = true;
                 return;
             }
-            raiseFailure(FailureCode::kDeviceIo, where);
+            // A line that refuses writes is failed once, like a stalled one.
+            writeStalled_ = true;
+            raiseLineWriteFailure(writeFd_, errno, {}, where);
         }
         // No room on the line: wait for it while the caller is there.
         if (!carrierPresent()) return;
@@ -542,7 +544,9 @@ void PosixSerialPort::writeWire(std::string_view bytes, Where where) {
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress);
         if (stalled >= writeStallLimit_) {
             writeStalled_ = true;
-            raiseFailure(FailureCode::kDeviceIo, where);
+            raiseLineWriteFailure(writeFd_, 0,
+                                  "nothing went out for " + std::to_string(stalled.count()) + " ms",
+                                  where);
         }
         auto slice = std::min(kWriteSlice, writeStallLimit_ - stalled);
         pollfd room{writeFd_, POLLOUT, 0};
