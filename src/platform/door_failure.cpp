@@ -46,7 +46,7 @@ void raiseSystemFailure(int err, std::string path, Where where) {
 void raiseLineWriteFailure(int descriptor, int err, std::string reason, Where where) {
     DoorFailure failure{FailureCode::kDeviceIo, static_cast<std::uint32_t>(where.line())};
     failure.action = "write to the caller's line";
-    failure.path = descriptorText(descriptor);
+    failure.path = "(" + descriptorText(descriptor) + ")";
     failure.error = err;
     failure.reason = std::move(reason);
     throw failure;
@@ -59,7 +59,7 @@ std::string descriptorText(int descriptor) {
     char target[256];
     std::string link = "/proc/self/fd/" + std::to_string(descriptor);
     ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-    if (length > 0) text += " (" + std::string(target, static_cast<std::size_t>(length)) + ")";
+    if (length > 0) text += ", " + std::string(target, static_cast<std::size_t>(length));
     return text;
 }
 

@@ -85,8 +85,8 @@ struct DoorFailure {
 [[noreturn]] void raiseLineWriteFailure(int descriptor, int err, std::string reason = {},
                                         Where where = Where::current());
 
-// A descriptor as the sysop is told of it: "descriptor 5 (socket:[4711])",
-// "standard output (/dev/pts/3)".
+// A descriptor as the sysop is told of it: "descriptor 5, socket:[4711]",
+// "standard output, /dev/pts/3".
 std::string descriptorText(int descriptor);
 
 // Maps an errno value from a file or device operation to a failure code.
