@@ -28,13 +28,15 @@ std::string printable(const std::string& name) {
     return shown + "\"";
 }
 
-// What a file that is no regular file is, for the sysop.
-std::string kindOf(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "no regular file";
+// Why a file that is no regular file is not read, for the sysop.
+std::string notRegular(mode_t mode) {
+    const char* kind = S_ISFIFO(mode)   ? "a FIFO"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : nullptr;
+    return kind == nullptr ? "it is not a regular file"
+                           : std::string("it is ") + kind + ", not a regular file";
 }
 
 }  // namespace
@@ -50,8 +52,7 @@ std::string PosixFileService::resolve(const std::string& path) const {
     return base_ + "/" + path;
 }
 
-std::string PosixFileService::shown(const std::string& path) const {
-    std::string resolved = resolve(path);
+std::string PosixFileService::shown(const std::string& resolved) const {
     if (resolved.empty() || resolved[0] == '/') return resolved;
     char here[4096];
     if (::getcwd(here, sizeof here) == nullptr) return resolved;
@@ -63,22 +64,22 @@ int PosixFileService::openRegular(const std::string& path, int flags, Where wher
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the
     // file is then taken only when it is a regular file, so that a device
     // such as /dev/zero is never read without end.
-    int fd = ::open(resolve(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0) raiseSystemFailure(errno, shown(path), where);
+    const std::string target = resolve(path);
+    int fd = ::open(target.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) raiseSystemFailure(errno, shown(target), where);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         int err = errno;
         ::close(fd);
-        raiseSystemFailure(err, shown(path), where);
+        raiseSystemFailure(err, shown(target), where);
     }
     if (S_ISDIR(info.st_mode)) {
         ::close(fd);
-        raiseSystemFailure(EISDIR, shown(path), where);
+        raiseSystemFailure(EISDIR, shown(target), where);
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        raiseFailure(FailureCode::kPathFileAccess,
-                     "it is " + kindOf(info.st_mode) + ", not a regular file", shown(path), where);
+        raiseFailure(FailureCode::kPathFileAccess, notRegular(info.st_mode), shown(target), where);
     }
     int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
@@ -91,7 +92,7 @@ int PosixFileService::add(OpenFile file, Where where) {
     while (open_.count(handle) != 0) ++handle;
     if (handle > 255) {
         ::close(file.fd);
-        raiseSystemFailure(EMFILE, file.path, where);
+        raiseSystemFailure(EMFILE, shown(file.path), where);
     }
     open_.emplace(handle, std::move(file));
     return handle;
@@ -111,12 +112,13 @@ int PosixFileService::openTextInput(const std::string& path, Where where) {
     int fd = openRegular(path, O_RDONLY, where, &size);
     if (size > kMaxTextFileSize) {
         ::close(fd);
-        raiseFailure(FailureCode::kPathFileAccess, "it is larger than 1 MiB", shown(path), where);
+        raiseFailure(FailureCode::kPathFileAccess, "it is larger than 1 MiB", shown(resolve(path)),
+                     where);
     }
     OpenFile file;
     file.fd = fd;
     file.kind = Kind::kTextInput;
-    file.path = shown(path);
+    file.path = resolve(path);
     return add(std::move(file), where);
 }
 
@@ -128,20 +130,22 @@ bool PosixFileService::fill(OpenFile& file, Where where) {
     }
     std::size_t old = file.buffer.size();
     ssize_t got;
+    int err = 0;
     do {
         beforeRead();
         file.buffer.resize(old + kChunk);
         ++readCalls_;
         got = ::read(file.fd, file.buffer.data() + old, kChunk);
-        if (got < 0) file.buffer.resize(old);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) raiseSystemFailure(errno, file.path, where);
-    file.buffer.resize(old + static_cast<std::size_t>(got));
+        err = errno;
+        file.buffer.resize(old + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    } while (got < 0 && err == EINTR);
+    if (got < 0) raiseSystemFailure(err, shown(file.path), where);
     if (got == 0) file.eof = true;
     // A file that grows while it is read is held to the same limit.
     file.bytesRead += static_cast<std::uint64_t>(got);
     if (file.bytesRead > kMaxTextFileSize)
-        raiseFailure(FailureCode::kPathFileAccess, "it is larger than 1 MiB", file.path, where);
+        raiseFailure(FailureCode::kPathFileAccess, "it is larger than 1 MiB", shown(file.path),
+                     where);
     return got > 0;
 }
 
@@ -156,8 +160,8 @@ bool PosixFileService::atEnd(int handle) {
 std::string PosixFileService::readLine(int handle, Where where) {
     OpenFile& f = file(handle, Kind::kTextInput, where);
     if (f.position >= f.buffer.size() && !fill(f, where))
-        raiseFailure(FailureCode::kInputPastEnd, "it ends before the lines the door reads", f.path,
-                     where);
+        raiseFailure(FailureCode::kInputPastEnd, "it ends before the lines the door reads",
+                     shown(f.path), where);
     std::string line;
     for (;;) {
         if (f.position >= f.buffer.size() && !fill(f, where)) return line;  // last line, no end
@@ -186,14 +190,14 @@ int PosixFileService::openRecordFile(const std::string& path, int recordLength, 
     file.fd = fd;
     file.kind = Kind::kRecord;
     file.recordLength = recordLength;
-    file.path = shown(path);
+    file.path = resolve(path);
     return add(std::move(file), where);
 }
 
 std::uint64_t PosixFileService::length(int handle, Where where) {
     OpenFile& f = file(handle, Kind::kRecord, where);
     struct stat info {};
-    if (::fstat(f.fd, &info) != 0) raiseSystemFailure(errno, f.path, where);
+    if (::fstat(f.fd, &info) != 0) raiseSystemFailure(errno, shown(f.path), where);
     return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -210,7 +214,7 @@ bool PosixFileService::readRecord(int handle, std::uint64_t n, std::span<unsigne
         ssize_t got = ::pread(f.fd, record.data() + done, record.size() - done,
                               offset + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) raiseSystemFailure(errno, f.path, where);
+        if (got < 0) raiseSystemFailure(errno, shown(f.path), where);
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
@@ -232,7 +236,7 @@ std::uint64_t PosixFileService::readRecords(int handle, std::uint64_t first, std
         ssize_t got =
             ::pread(f.fd, buffer.data() + done, wanted - done, offset + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) raiseSystemFailure(errno, f.path, where);
+        if (got < 0) raiseSystemFailure(errno, shown(f.path), where);
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
@@ -253,7 +257,7 @@ void PosixFileService::writeRecord(int handle, std::uint64_t n,
         ::fstat(f.fd, &before) == 0 && before.st_size < offset + static_cast<off_t>(record.size());
     auto fail = [&](int err) {
         if (grows) (void)!::ftruncate(f.fd, before.st_size);
-        raiseSystemFailure(err, f.path, where);
+        raiseSystemFailure(err, shown(f.path), where);
     };
     ssize_t put;
     do {
@@ -282,7 +286,7 @@ void PosixFileService::lockExclusive(int handle, Where where) {
         else if (errno == EINVAL && command == F_OFD_SETLKW)
             command = F_SETLKW;
         else
-            raiseSystemFailure(errno, f.path, where);
+            raiseSystemFailure(errno, shown(f.path), where);
     }
 }
 
@@ -297,12 +301,11 @@ int PosixFileService::openAppend(const std::string& path, Where where) {
     file.fd = ::open(target.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
     file.created = file.fd >= 0;
     if (file.fd < 0 && errno == EEXIST) file.fd = ::open(target.c_str(), kFlags | O_CREAT, 0644);
-    if (file.fd < 0) raiseSystemFailure(errno, shown(path), where);
+    if (file.fd < 0) raiseSystemFailure(errno, shown(target), where);
     int status = ::fcntl(file.fd, F_GETFL);
     if (status >= 0) ::fcntl(file.fd, F_SETFL, status & ~O_NONBLOCK);
     file.kind = Kind::kAppend;
-    file.path = shown(path);
-    file.target = target;
+    file.path = target;
     return add(std::move(file), where);
 }
 
@@ -319,10 +322,10 @@ void PosixFileService::write(int handle, std::string_view bytes, Where where) {
             struct stat mine {
             }, named{};
             if (f.created && ::fstat(f.fd, &mine) == 0 && mine.st_size == 0 &&
-                ::stat(f.target.c_str(), &named) == 0 && named.st_ino == mine.st_ino &&
+                ::stat(f.path.c_str(), &named) == 0 && named.st_ino == mine.st_ino &&
                 named.st_dev == mine.st_dev)
-                ::unlink(f.target.c_str());
-            raiseSystemFailure(err, f.path, where);
+                ::unlink(f.path.c_str());
+            raiseSystemFailure(err, shown(f.path), where);
         }
         f.created = false;
         bytes.remove_prefix(static_cast<std::size_t>(put));
@@ -340,12 +343,12 @@ void PosixFileService::replaceFile(const std::string& path, std::string_view con
     // A hidden name, so that a listing of the directory does not show it.
     std::string temporary = folder + "." + name + ".XXXXXX";
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) raiseSystemFailure(errno, shown(path), where);
+    if (fd < 0) raiseSystemFailure(errno, shown(target), where);
 
     auto fail = [&](int err) {
         if (fd >= 0) ::close(fd);
         ::unlink(temporary.c_str());
-        raiseSystemFailure(err, shown(path), where);
+        raiseSystemFailure(err, shown(target), where);
     };
     // mkostemp makes the file private; the new file keeps the old one's
     // permissions, or is readable by all (the BBS may run as another user).
@@ -376,7 +379,8 @@ void PosixFileService::replaceFile(const std::string& path, std::string_view con
 void PosixFileService::remove(const std::string& path, Where where) {
     if (path.empty() || path.find('\0') != std::string::npos)
         raiseFailure(FailureCode::kBadFileName, kUnusableName, printable(path), where);
-    if (::unlink(resolve(path).c_str()) != 0) raiseSystemFailure(errno, shown(path), where);
+    if (::unlink(resolve(path).c_str()) != 0)
+        raiseSystemFailure(errno, shown(resolve(path)), where);
 }
 
 void PosixFileService::close(int handle) {

@@ -58,10 +58,8 @@ class PosixFileService final : public FileService {
         int fd = -1;
         Kind kind = Kind::kTextInput;
         int recordLength = 0;
-        std::string path;  // as the sysop is told of it
-        // Append: the path opened, and whether this open made the file.
-        std::string target;
-        bool created = false;
+        std::string path;      // as opened (resolved against the base directory)
+        bool created = false;  // append: this open made the file
         // Text input: the bytes read ahead and the position in them.
         std::string buffer;
         std::size_t position = 0;
@@ -70,9 +68,9 @@ class PosixFileService final : public FileService {
     };
 
     std::string resolve(const std::string& path) const;
-    // The path as the sysop is told of it: absolute, so that a door run in
-    // a BBS's directory of its choosing still names the file it means.
-    std::string shown(const std::string& path) const;
+    // A resolved path as the sysop is told of it: absolute, so that a door
+    // run in a directory of a BBS's choosing still names the file it means.
+    std::string shown(const std::string& resolved) const;
     // Opens `path` for reading as a text or record file: a regular file
     // only (the open does not wait for a FIFO's writer); raises otherwise.
     // `size` receives the file's length.

@@ -17,7 +17,6 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,13 +28,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Whether `text` matches `pattern`, where '*' stands for any run of bytes.
+// Whether `text` matches `pattern`, where '*' stands for any run of bytes,
+// '#' for one digit and '+' for one digit or more.
 bool matches(std::string_view text, std::string_view pattern) {
     if (pattern.empty()) return text.empty();
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
     if (pattern[0] == '*')
         return matches(text, pattern.substr(1)) ||
                (!text.empty() && matches(text.substr(1), pattern));
-    return !text.empty() && text[0] == pattern[0] && matches(text.substr(1), pattern.substr(1));
+    if (text.empty()) return false;
+    if (pattern[0] == '+')
+        return digit(text[0]) &&
+               (matches(text.substr(1), pattern.substr(1)) || matches(text.substr(1), pattern));
+    bool same = pattern[0] == '#' ? digit(text[0]) : text[0] == pattern[0];
+    return same && matches(text.substr(1), pattern.substr(1));
 }
 
 // A configuration naming `kind` and the drop file `dropFile`.
@@ -150,11 +156,10 @@ TEST_P(FailuresSayWhatAndWhere, OnStandardErrorOnceTheScreenIsGone) {
     EXPECT_FALSE(call.line.contains("rattlebone:")) << call.line.dump();
     EXPECT_TRUE(call.console.contains(failure.console)) << call.console.dump();
     // door.ERR's line is as it always was: it names no file.
-    const std::regex logLine("Rattlebone ERROR " + std::to_string(failure.code) +
-                             " at line [0-9]+ on [0-9]{2}-[0-9]{2}-[0-9]{4} at "
-                             "[0-9]{2}:[0-9]{2}:[0-9]{2}\r\n");
     const std::string log = call.directory().read("door.ERR");
-    EXPECT_TRUE(std::regex_match(log, logLine)) << log;
+    EXPECT_TRUE(matches(log, "Rattlebone ERROR " + std::to_string(failure.code) +
+                                 " at line + on ##-##-#### at ##:##:##\r\n"))
+        << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(RemoteCall, FailuresSayWhatAndWhere, ::testing::ValuesIn(kFailures),
