@@ -42,6 +42,9 @@ class LockTimingFiles final : public FileService {
     std::vector<double> holds;  // seconds from the lock taken to its file closed
     std::string stored;         // the bytes of the last record written to the ledger
 
+    void setReadCheck(std::function<void()> check) override {
+        inner_.setReadCheck(std::move(check));
+    }
     int openTextInput(const std::string& p, Where w) override { return inner_.openTextInput(p, w); }
     bool atEnd(int h) override { return inner_.atEnd(h); }
     std::string readLine(int h, Where w) override { return inner_.readLine(h, w); }

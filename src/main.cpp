@@ -44,6 +44,11 @@ int main(int argc, char** argv) {
     bool headless = !terminal || (!local && options.usesStandardStreams());
 
     ExitStatus status = ExitStatus::kFailure;
+    // What the sysop is told of the call's end: written to standard error
+    // alone (standard output may be the caller's line), once, after the
+    // runtime has given the terminal back, so that no screen of the door's
+    // paints over it or takes it away.
+    std::string notes;
     try {
         rattlebone::PosixRuntime runtime(commandLine, headless, options.ports);
         std::string why;
@@ -53,10 +58,12 @@ int main(int argc, char** argv) {
         }
         rattlebone::DoorCall call(runtime, options.call);
         status = call.run();
+        for (const std::string& note : call.endNotes()) notes += "rattlebone: " + note + "\n";
     } catch (const std::exception& error) {
         // The runtime has given the terminal back by the time this runs.
-        std::fprintf(stderr, "rattlebone: internal error: %s\n", error.what());
+        notes += std::string("rattlebone: internal error: ") + error.what() + "\n";
         status = ExitStatus::kFailure;
     }
+    if (!notes.empty()) std::fputs(notes.c_str(), stderr);
     return static_cast<int>(status);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "call/program_version.h"
 #include "platform/telnet_role.h"
@@ -29,6 +30,10 @@ struct CallContext {
     std::uint16_t modemControlPort = 0;
     std::uint16_t modemStatusPort = 0;
     float endTime = 0;  // seconds since the call's first midnight
+    // What the sysop is told on standard error once the call has ended and
+    // the terminal is given back: one line each, without the program's
+    // name in front (what failed, on which file, and why).
+    std::vector<std::string> endNotes;
     const std::string programName = "Rattlebone";
     const std::string programVersion{kProgramVersion};
     const std::string localErase = "\x1d \x1d";

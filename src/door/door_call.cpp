@@ -16,6 +16,11 @@ bool DoorCall::isLocalCommandLine(std::string_view commandLine) {
 }
 
 ExitStatus DoorCall::run() {
+    // The read check serves the call's signals; it goes with the call.
+    struct ReadCheck {
+        FileService& files;
+        ~ReadCheck() { files.setReadCheck({}); }
+    } readCheck{runtime_.files()};
     try {
         runDoor();
     } catch (const CallEnded& ended) {
@@ -43,6 +48,9 @@ void DoorCall::runDoor() {
         throw CallEnded{ExitStatus::kEmptyCommandLine};
     }
     parts_.keyTraps.onSignal([this](int signal) { onSignal(signal); });
+    // Between the reads of a file too: a long ledger scan, or a file on a
+    // slow disk, ends with the call.
+    runtime_.files().setReadCheck([this] { parts_.keyTraps.serveSignal(); });
     runtime_.random().seed(runtime_.clock().secondsOfDay());
     console.setColour(13, 0);
     parts_.errorTrap.install();
@@ -76,9 +84,10 @@ void DoorCall::configuredSteps() {
         DropFileReader(runtime_.files(), parts_.terminal, runtime_.serial())
             .readDropFile(config, call);
         if (call.local && !options_.localLogon) takeCallerOnStandardStreams();
+        if (call.local && !runtime_.hasLocalConsole()) localLogonWithoutTerminal();
         if (!call.local) {
             call.speedShown = call.connectSpeed;
-            parts_.link.openLink();
+            openLink(commandLine);
         }
     }
     parts_.sysopKeys.arm();
@@ -89,6 +98,34 @@ void DoorCall::configuredSteps() {
     parts_.ledger.checkIn();
     parts_.game.play(parts_.ledger.record());
     parts_.closing.closeDoor();
+}
+
+void DoorCall::openLink(const std::string& configPath) {
+    const DoorConfig& config = parts_.config;
+    try {
+        parts_.link.openLink();
+    } catch (DoorFailure& failure) {
+        if (dropFileKindOf(config.bbsType)) {
+            failure.describe("open the caller's line", parts_.link.openString());
+            throw;
+        }
+        // No reader ran, so the call had no port to open: the sysop is
+        // told what to mend rather than what the open found.
+        failure.action = "read the drop file";
+        failure.path = config.dropFilePath;
+        failure.error = 0;
+        failure.reason = "line 5 of the configuration " + configPath + " names the kind \"" +
+                         config.bbsType + "\", none of WILDCAT, DOOR.SYS, PCBOARD, RBBS or DOOR32";
+        throw;
+    }
+}
+
+void DoorCall::localLogonWithoutTerminal() {
+    // The sysop's own logon is played at the local screen and keyboard;
+    // without them it would wait for keys that cannot come.
+    parts_.context.endNotes.push_back(
+        "a local logon needs a terminal the door can drive on standard input and output");
+    parts_.doorExit.exitDoor(ExitStatus::kNoTerminal);
 }
 
 void DoorCall::takeCallerOnStandardStreams() {

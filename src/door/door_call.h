@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "call/exit_status.h"
 #include "door/call_options.h"
@@ -22,12 +24,22 @@ class DoorCall {
     // Runs the call to its end and returns the status for the BBS.
     ExitStatus run();
 
+    // What the sysop is to be told on standard error once the call has
+    // ended and the terminal is given back (see CallContext::endNotes).
+    const std::vector<std::string>& endNotes() const { return parts_.context.endNotes; }
+
   private:
     void runDoor();
     void configuredSteps();
     // A call the drop file says is local, without --local-logon: the caller
     // on the door's standard input and output.
     void takeCallerOnStandardStreams();
+    // Opens the caller's line; a failure names the line, or the drop-file
+    // kind of the configuration when it is none the door reads.
+    void openLink(const std::string& configPath);
+    // A drop file's local call, taken as the sysop's logon, needs the
+    // local screen: without one the call ends as a LOCAL game would.
+    [[noreturn]] void localLogonWithoutTerminal();
     void askAnsi();
     void onSignal(int signal);
 

@@ -12,9 +12,11 @@ DoorConfig DoorConfig::forLocalCall() {
 }
 
 DoorConfig readConfig(FileService& files, const std::string& path) {
-    FileGuard file(files, files.openTextInput(path));
     std::string lines[9];
-    for (auto& line : lines) line = files.readLine(file.handle());
+    whileDoing("read the configuration", path, [&] {
+        FileGuard file(files, files.openTextInput(path));
+        for (auto& line : lines) line = files.readLine(file.handle());
+    });
     DoorConfig config;
     config.bbsName = lines[0];
     config.dropFilePath = lines[3];

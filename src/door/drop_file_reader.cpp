@@ -62,7 +62,7 @@ std::string wildcatSpeed(const std::string& line) {
     if (code == 3) return "9600";
     if (code == 4) return "19200";
     if (code == 6) return "38400";
-    raiseFailure(FailureCode::kBadSpeed);
+    raiseFailure(FailureCode::kBadSpeed, "line 2 holds no speed code the door knows");
 }
 
 // The PCBOARD speed field: any positive whole number, padding removed.
@@ -71,9 +71,10 @@ std::string pcBoardSpeed(const unsigned char* bytes, std::size_t width) {
     bool whole = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
         return std::isdigit(static_cast<unsigned char>(c)) != 0;
     });
-    if (!whole) raiseFailure(FailureCode::kBadSpeed);
+    constexpr const char* kNoSpeed = "its speed field holds no speed";
+    if (!whole) raiseFailure(FailureCode::kBadSpeed, kNoSpeed);
     digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
-    if (digits.empty()) raiseFailure(FailureCode::kBadSpeed);
+    if (digits.empty()) raiseFailure(FailureCode::kBadSpeed, kNoSpeed);
     return digits;
 }
 
@@ -109,7 +110,11 @@ std::optional<DropFileKind> dropFileKindOf(const std::string& bbsType) {
 void DropFileReader::readDropFile(const DoorConfig& config, CallContext& call) {
     std::optional<DropFileKind> kind = dropFileKindOf(config.bbsType);
     if (!kind) return;
-    switch (*kind) {
+    whileDoing("read the drop file", config.dropFilePath, [&] { readKind(*kind, config, call); });
+}
+
+void DropFileReader::readKind(DropFileKind kind, const DoorConfig& config, CallContext& call) {
+    switch (kind) {
         case DropFileKind::kWildcat:
             readWildcat(config, call);
             break;

@@ -58,6 +58,7 @@ class DropFileReader {
     void readDoor32(const DoorConfig& config, CallContext& call);
 
   private:
+    void readKind(DropFileKind kind, const DoorConfig& config, CallContext& call);
     DropLines readLines(const std::string& path);
     void setAnsi(CallContext& call, bool on);
 

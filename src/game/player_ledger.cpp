@@ -21,6 +21,12 @@ namespace {
 // Records read at once while the ledger is scanned.
 constexpr std::uint64_t kScanChunk = 512;
 
+int openLedger(FileService& files) {
+    return whileDoing("open the ledger", PlayerLedger::kFileName, [&] {
+        return files.openRecordFile(PlayerLedger::kFileName, PlayerRecord::kSize);
+    });
+}
+
 std::string ledgerName(const std::string& callerName) {
     return Text::padRight(Text::upperCase(callerName.substr(0, PlayerRecord::kNameSize)),
                           PlayerRecord::kNameSize);
@@ -36,19 +42,31 @@ class PlayerLedger::Lock {
   public:
     explicit Lock(PlayerLedger& ledger)
         : guard_(ledger.runtime_.files(),
-                 ledger.runtime_.files().openRecordFile(PlayerLedger::kLockName, 1)) {
+                 whileDoing("lock the ledger", PlayerLedger::kLockName, [&] {
+                     return ledger.runtime_.files().openRecordFile(PlayerLedger::kLockName, 1);
+                 })) {
         RuntimeServices& runtime = ledger.runtime_;
-        if (runtime.files().tryLockExclusive(guard_.handle())) return;
+        auto tryLock = [&] {
+            return whileDoing("lock the ledger", PlayerLedger::kLockName,
+                              [&] { return runtime.files().tryLockExclusive(guard_.handle()); });
+        };
+        if (tryLock()) return;
         const double start = runtime.clock().elapsedSeconds();
         double pause = kFirstLockRetry;
         for (;;) {
             ledger.supervisor_.pollPoint();
             ledger.supervisor_.checkCarrier();
-            if (runtime.clock().elapsedSeconds() - start >= kLockWaitLimit)
-                raiseFailureOn(FailureCode::kPermissionDenied, PlayerLedger::kLockName);
+            if (runtime.clock().elapsedSeconds() - start >= kLockWaitLimit) {
+                whileDoing("lock the ledger", PlayerLedger::kLockName, [] {
+                    raiseFailure(FailureCode::kPermissionDenied,
+                                 "another node has held it for " +
+                                     std::to_string(static_cast<int>(kLockWaitLimit)) + " seconds",
+                                 PlayerLedger::kLockName);
+                });
+            }
             runtime.sleepFor(pause);
             pause = std::min(pause * 2, kLongestLockRetry);
-            if (runtime.files().tryLockExclusive(guard_.handle())) return;
+            if (tryLock()) return;
         }
     }
 
@@ -98,13 +116,15 @@ void PlayerLedger::purgeIfNewMonth() {
     FileService& files = runtime_.files();
     Lock lock(*this);
     {
-        FileGuard ledger(files, files.openRecordFile(kFileName, PlayerRecord::kSize));
+        FileGuard ledger(files, openLedger(files));
         PlayerRecord::Bytes bytes{};
-        if (files.readRecords(ledger.handle(), 1, 1, bytes) == 1)
+        if (whileDoing("read the ledger", kFileName,
+                       [&] { return files.readRecords(ledger.handle(), 1, 1, bytes); }) == 1)
             record_ = PlayerRecord::decode(bytes);
     }
     const std::string today = runtime_.clock().dateText();
-    if (record_.date.substr(0, 2) != today.substr(0, 2)) files.remove(kFileName);
+    if (record_.date.substr(0, 2) != today.substr(0, 2))
+        whileDoing("delete last month's ledger", kFileName, [&] { files.remove(kFileName); });
 }
 
 void PlayerLedger::checkIn() {
@@ -119,10 +139,11 @@ bool PlayerLedger::admit() {
     const double allowance = NumberText::valueOf(call_.playsPerDay);
     FileService& files = runtime_.files();
     Lock lock(*this);
-    FileGuard ledger(files, files.openRecordFile(kFileName, PlayerRecord::kSize));
+    FileGuard ledger(files, openLedger(files));
     std::uint64_t count = 0;
     PlayerRecord found;
-    auto number = find(ledger.handle(), call_.callerName, count, found);
+    auto number = whileDoing("read the ledger", kFileName,
+                             [&] { return find(ledger.handle(), call_.callerName, count, found); });
     if (!number) {
         // A new player: the record reaches the file only when it is stored.
         recordNumber_ = count + 1;
@@ -159,13 +180,18 @@ void PlayerLedger::refuse() {
 void PlayerLedger::store() {
     FileService& files = runtime_.files();
     Lock lock(*this);
-    FileGuard ledger(files, files.openRecordFile(kFileName, PlayerRecord::kSize));
+    FileGuard ledger(files, openLedger(files));
     std::uint64_t count = 0;
     PlayerRecord found;
-    auto number = find(ledger.handle(), record_.name, count, found);
+    auto number = whileDoing("read the ledger", kFileName,
+                             [&] { return find(ledger.handle(), record_.name, count, found); });
     recordNumber_ = number ? *number : count + 1;
+    // From the write on the store is finished whole, bulletins included: a
+    // termination signal waits for the next poll point.
+    KeyTraps::SignalHold hold(traps_);
     PlayerRecord::Bytes bytes = record_.encode();
-    files.writeRecord(ledger.handle(), recordNumber_, bytes);
+    whileDoing("write the ledger", kFileName,
+               [&] { files.writeRecord(ledger.handle(), recordNumber_, bytes); });
     // Under the same lock, so that every node's bulletin shows the ledger
     // as one store left it.
     ScoreBulletin(files, runtime_.clock()).publish(ledger.handle(), bulletinFile_, scoreFile_);

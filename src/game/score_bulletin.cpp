@@ -148,7 +148,8 @@ std::vector<PlayerRecord> ScoreBulletin::readLedger(int ledgerHandle) {
 void ScoreBulletin::publish(int ledgerHandle, const std::string& bulletinFile,
                             const std::string& scoreFile) {
     if (bulletinFile.empty() && scoreFile.empty()) return;
-    const std::vector<PlayerRecord> records = readLedger(ledgerHandle);
+    const std::vector<PlayerRecord> records =
+        whileDoing("read the ledger", {}, [&] { return readLedger(ledgerHandle); });
     const std::vector<Standing> list = standings(records);
     const std::string asOf = clock_.dateText();
     // A failure here is raised to the error trap like any other: the play
@@ -156,8 +157,12 @@ void ScoreBulletin::publish(int ledgerHandle, const std::string& bulletinFile,
     // bulletin path the door cannot write is a fault the sysop should see
     // in door.ERR at once rather than find as a bulletin gone stale. The
     // replace leaves the old file whole when it fails.
-    if (!bulletinFile.empty()) files_.replaceFile(bulletinFile, ansiText(list, asOf));
-    if (!scoreFile.empty()) files_.replaceFile(scoreFile, plainText(list, asOf));
+    if (!bulletinFile.empty())
+        whileDoing("write the score bulletin", bulletinFile,
+                   [&] { files_.replaceFile(bulletinFile, ansiText(list, asOf)); });
+    if (!scoreFile.empty())
+        whileDoing("write the score file", scoreFile,
+                   [&] { files_.replaceFile(scoreFile, plainText(list, asOf)); });
 }
 
 }  // namespace rattlebone

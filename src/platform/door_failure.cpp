@@ -1,16 +1,67 @@
 #include "platform/door_failure.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace rattlebone {
 
-void raiseFailure(int code, Where where) {
-    throw DoorFailure{code, static_cast<std::uint32_t>(where.line()), {}};
+void DoorFailure::describe(std::string_view doing, std::string_view file) {
+    if (action.empty()) action = doing;
+    if (path.empty()) path = file;
 }
 
-void raiseFailureOn(int code, std::string path, Where where) {
-    throw DoorFailure{code, static_cast<std::uint32_t>(where.line()), std::move(path)};
+std::string DoorFailure::sysopLine() const {
+    std::string line = action.empty() ? "the call failed" : "cannot " + action;
+    if (!path.empty()) line += " " + path;
+    line += ": ";
+    if (!reason.empty())
+        line += reason;
+    else if (error != 0)
+        line += std::strerror(error);
+    else
+        line += failureName(code);
+    return line;
+}
+
+void raiseFailure(int code, Where where) {
+    throw DoorFailure{code, static_cast<std::uint32_t>(where.line())};
+}
+
+void raiseFailure(int code, std::string reason, std::string path, Where where) {
+    DoorFailure failure{code, static_cast<std::uint32_t>(where.line())};
+    failure.reason = std::move(reason);
+    failure.path = std::move(path);
+    throw failure;
+}
+
+void raiseSystemFailure(int err, std::string path, Where where) {
+    DoorFailure failure{failureCodeFromErrno(err), static_cast<std::uint32_t>(where.line())};
+    failure.error = err;
+    failure.path = std::move(path);
+    throw failure;
+}
+
+void raiseLineWriteFailure(int descriptor, int err, std::string reason, Where where) {
+    DoorFailure failure{FailureCode::kDeviceIo, static_cast<std::uint32_t>(where.line())};
+    failure.action = "write to the caller's line";
+    failure.path = "(" + descriptorText(descriptor) + ")";
+    failure.error = err;
+    failure.reason = std::move(reason);
+    throw failure;
+}
+
+std::string descriptorText(int descriptor) {
+    std::string text = descriptor == STDIN_FILENO    ? "standard input"
+                       : descriptor == STDOUT_FILENO ? "standard output"
+                                                     : "descriptor " + std::to_string(descriptor);
+    char target[256];
+    std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+    ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (length > 0) text += ", " + std::string(target, static_cast<std::size_t>(length));
+    return text;
 }
 
 int failureCodeFromErrno(int err) {
@@ -43,6 +94,37 @@ int failureCodeFromErrno(int err) {
             return FailureCode::kDeviceUnavailable;
         default:
             return FailureCode::kDeviceIo;
+    }
+}
+
+std::string failureName(int code) {
+    switch (code) {
+        case FailureCode::kBadSpeed:
+            return "a speed the door does not know";
+        case FailureCode::kBadFileNameOrNumber:
+            return "bad file name or number";
+        case FailureCode::kFileNotFound:
+            return "file not found";
+        case FailureCode::kDeviceIo:
+            return "device input/output error";
+        case FailureCode::kDiskFull:
+            return "disk full";
+        case FailureCode::kInputPastEnd:
+            return "input past end of file";
+        case FailureCode::kBadFileName:
+            return "bad file name";
+        case FailureCode::kTooManyFiles:
+            return "too many files";
+        case FailureCode::kDeviceUnavailable:
+            return "device unavailable";
+        case FailureCode::kPermissionDenied:
+            return "permission denied";
+        case FailureCode::kPathFileAccess:
+            return "path/file access error";
+        case FailureCode::kPathNotFound:
+            return "path not found";
+        default:
+            return "failure " + std::to_string(code);
     }
 }
 

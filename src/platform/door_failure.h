@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <version>
 #ifdef __cpp_lib_source_location
 #include <source_location>
@@ -47,18 +49,63 @@ inline constexpr int kPathNotFound = 76;
 }  // namespace FailureCode
 
 // A failed service step. It unwinds to the error trap, which reports it and
-// ends the call; no failure is resumed.
+// ends the call; no failure is resumed. Beside the code and the location it
+// carries what the sysop needs to mend the fault: what the door was doing,
+// the file or line it was doing it to, and the system's reason.
 struct DoorFailure {
+    DoorFailure() = default;
+    DoorFailure(int failureCode, std::uint32_t sourceLine)
+        : code(failureCode), location(sourceLine) {}
+
     int code = 0;
     std::uint32_t location = 0;  // source line of the call that raised it, 0 when none
-    std::string path = {};       // the file it concerns, "" when none is named
+    std::string action;          // "read the drop file", "write the ledger"; "" until named
+    std::string path;            // the file or the line; "" when none
+    int error = 0;               // the errno value behind it, 0 when the system gave none
+    std::string reason;          // the door's own reason where no errno applies
+
+    // Names what the door was doing (and the path, where the failure names
+    // none), unless a step nearer the fault has named it already.
+    void describe(std::string_view doing, std::string_view file = {});
+    // The sysop's line: "cannot read the drop file /bbs/node1/DOOR.SYS: No
+    // such file or directory".
+    std::string sysopLine() const;
 };
 
 [[noreturn]] void raiseFailure(int code, Where where = Where::current());
-// A failure that concerns the file at `path`.
-[[noreturn]] void raiseFailureOn(int code, std::string path, Where where = Where::current());
+// A failure with the door's own reason, about `path` where one is given.
+[[noreturn]] void raiseFailure(int code, std::string reason, std::string path = {},
+                               Where where = Where::current());
+// A failed system call on `path`: the code follows from the errno value.
+[[noreturn]] void raiseSystemFailure(int err, std::string path, Where where = Where::current());
+
+// The caller's line failing at a write that is no hang-up: a device
+// failure (57) on the line at `descriptor`, with the errno value or, where
+// none applies, the door's reason.
+[[noreturn]] void raiseLineWriteFailure(int descriptor, int err, std::string reason = {},
+                                        Where where = Where::current());
+
+// A descriptor as the sysop is told of it: "descriptor 5, socket:[4711]",
+// "standard output, /dev/pts/3".
+std::string descriptorText(int descriptor);
 
 // Maps an errno value from a file or device operation to a failure code.
 int failureCodeFromErrno(int err);
+
+// A short name of a failure code ("disk full"), for a failure that has no
+// reason of its own.
+std::string failureName(int code);
+
+// Runs `step`; a failure raised in it is described as happening while the
+// door did `doing` to `file`, unless a step nearer the fault said so.
+template <typename Step>
+decltype(auto) whileDoing(std::string_view doing, std::string_view file, Step&& step) {
+    try {
+        return std::forward<Step>(step)();
+    } catch (DoorFailure& failure) {
+        failure.describe(doing, file);
+        throw;
+    }
+}
 
 }  // namespace rattlebone

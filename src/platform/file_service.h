@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@ class FileService {
   public:
     virtual ~FileService() = default;
 
+    // Run before every read and lock wait from then on ({} for none): a
+    // poll point for termination signals, which may end the call there.
+    virtual void setReadCheck(std::function<void()> check) = 0;
+
+    // Text and record files are read only when they are regular files;
+    // a text file of more than 1 MiB is a failure too.
     virtual int openTextInput(const std::string& path, Where where = Where::current()) = 0;
     virtual bool atEnd(int handle) = 0;
     // The next line without its line end (CR LF, LF or CR), cut to its

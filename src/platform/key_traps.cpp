@@ -96,6 +96,11 @@ void KeyTraps::poll() {
     }
 }
 
+void KeyTraps::serveSignal() {
+    if (signalHolds_ > 0) return;
+    if (int signal = runtime_.takeSignal(); signal != 0 && signalHandler_) signalHandler_(signal);
+}
+
 void KeyTraps::busyPause(int steps) {
     for (int i = 0; i < steps; ++i) {
         runtime_.pauseStep();

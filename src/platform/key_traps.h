@@ -53,6 +53,24 @@ class KeyTraps {
     // A counted pause of n steps, each step a poll point.
     void busyPause(int steps);
 
+    // A poll point for termination signals alone, for a step that must not
+    // run hot-key handlers (a file read): a pending signal goes to the
+    // signal handler, unless signals are held.
+    void serveSignal();
+
+    // Holds termination signals back from serveSignal while it lives (a
+    // write that must finish whole); they wait for the next poll point.
+    class SignalHold {
+      public:
+        explicit SignalHold(KeyTraps& traps) : traps_(traps) { ++traps_.signalHolds_; }
+        ~SignalHold() { --traps_.signalHolds_; }
+        SignalHold(const SignalHold&) = delete;
+        SignalHold& operator=(const SignalHold&) = delete;
+
+      private:
+        KeyTraps& traps_;
+    };
+
   private:
     struct Trap {
         std::uint8_t shiftState = 0;
@@ -73,6 +91,7 @@ class KeyTraps {
     std::deque<std::string> keys_;
     std::function<void(int)> signalHandler_;
     bool running_ = false;
+    int signalHolds_ = 0;
 };
 
 }  // namespace rattlebone

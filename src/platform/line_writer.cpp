@@ -52,7 +52,9 @@ bool LineWriter::write(std::string_view bytes, Where where) {
         if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             // The caller has gone: the next carrier test ends the call.
             if (isHangUpError(errno)) return false;
-            raiseFailure(FailureCode::kDeviceIo, where);
+            // A line that refuses writes is failed once, like a stalled one.
+            stalled_ = true;
+            raiseLineWriteFailure(descriptor_, errno, {}, where);
         }
         // No room on the line: wait for it while the caller is there.
         if (!carrierPresent_()) return true;
@@ -65,7 +67,9 @@ bool LineWriter::write(std::string_view bytes, Where where) {
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress);
         if (stalled >= stallLimit_) {
             stalled_ = true;
-            raiseFailure(FailureCode::kDeviceIo, where);
+            raiseLineWriteFailure(descriptor_, 0,
+                                  "nothing went out for " + std::to_string(stalled.count()) + " ms",
+                                  where);
         }
         auto slice = std::min(kWriteSlice, stallLimit_ - stalled);
         pollfd fds[2] = {{descriptor_, POLLOUT, 0}, {wake_, POLLIN, 0}};

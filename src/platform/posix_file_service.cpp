@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/door_failure.h"
+#include "platform/whole_file_lock.h"
 
 namespace rattlebone {
 namespace {
@@ -19,8 +20,24 @@ constexpr std::size_t kChunk = 64 * 1024;
 // dropped, so a damaged or hostile file cannot fill memory with one line.
 constexpr std::size_t kMaxLineLength = 4096;
 
-[[noreturn]] void raiseErrno(int err, Where where) {
-    raiseFailure(failureCodeFromErrno(err), where);
+constexpr const char* kUnusableName = "no file can have this name";
+
+// A name as the sysop is told of it: empty shown as "", NUL bytes as \0.
+std::string printable(const std::string& name) {
+    std::string shown = "\"";
+    for (char c : name) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return shown + "\"";
+}
+
+// Why a file that is no regular file is not read, for the sysop.
+std::string notRegular(mode_t mode) {
+    const char* kind = S_ISFIFO(mode)   ? "a FIFO"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : nullptr;
+    return kind == nullptr ? "it is not a regular file"
+                           : std::string("it is ") + kind + ", not a regular file";
 }
 
 }  // namespace
@@ -36,12 +53,47 @@ std::string PosixFileService::resolve(const std::string& path) const {
     return base_ + "/" + path;
 }
 
+std::string PosixFileService::shown(const std::string& resolved) const {
+    if (resolved.empty() || resolved[0] == '/') return resolved;
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr) return resolved;
+    return std::string(here) + "/" + resolved;
+}
+
+int PosixFileService::openRegular(const std::string& path, int flags, Where where,
+                                  std::uint64_t* size) {
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the
+    // file is then taken only when it is a regular file, so that a device
+    // such as /dev/zero is never read without end.
+    const std::string target = resolve(path);
+    int fd = ::open(target.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) raiseSystemFailure(errno, shown(target), where);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        int err = errno;
+        ::close(fd);
+        raiseSystemFailure(err, shown(target), where);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        raiseSystemFailure(EISDIR, shown(target), where);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        raiseFailure(FailureCode::kPathFileAccess, notRegular(info.st_mode), shown(target), where);
+    }
+    int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    if (size != nullptr) *size = static_cast<std::uint64_t>(info.st_size);
+    return fd;
+}
+
 int PosixFileService::add(OpenFile file, Where where) {
     int handle = 1;
     while (open_.count(handle) != 0) ++handle;
     if (handle > 255) {
         ::close(file.fd);
-        raiseFailure(FailureCode::kTooManyFiles, where);
+        raiseSystemFailure(EMFILE, shown(file.path), where);
     }
     open_.emplace(handle, std::move(file));
     return handle;
@@ -56,17 +108,18 @@ PosixFileService::OpenFile& PosixFileService::file(int handle, Kind kind, Where 
 
 int PosixFileService::openTextInput(const std::string& path, Where where) {
     if (path.empty() || path.find('\0') != std::string::npos)
-        raiseFailure(FailureCode::kBadFileName, where);
-    int fd = ::open(resolve(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) raiseErrno(errno, where);
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        raiseFailure(FailureCode::kBadFileName, kUnusableName, printable(path), where);
+    std::uint64_t size = 0;
+    int fd = openRegular(path, O_RDONLY, where, &size);
+    if (size > kMaxTextFileSize) {
         ::close(fd);
-        raiseFailure(FailureCode::kPathFileAccess, where);
+        raiseFailure(FailureCode::kPathFileAccess, "it is larger than 1 MiB", shown(resolve(path)),
+                     where);
     }
     OpenFile file;
     file.fd = fd;
     file.kind = Kind::kTextInput;
+    file.path = resolve(path);
     return add(std::move(file), where);
 }
 
@@ -77,19 +130,23 @@ bool PosixFileService::fill(OpenFile& file, Where where) {
         file.position = 0;
     }
     std::size_t old = file.buffer.size();
-    file.buffer.resize(old + kChunk);
     ssize_t got;
+    int err = 0;
     do {
+        beforeRead();
+        file.buffer.resize(old + kChunk);
         ++readCalls_;
         got = ::read(file.fd, file.buffer.data() + old, kChunk);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        int err = errno;
-        file.buffer.resize(old);
-        raiseErrno(err == EISDIR ? EISDIR : err, where);
-    }
-    file.buffer.resize(old + static_cast<std::size_t>(got));
+        err = errno;
+        file.buffer.resize(old + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    } while (got < 0 && err == EINTR);
+    if (got < 0) raiseSystemFailure(err, shown(file.path), where);
     if (got == 0) file.eof = true;
+    // A file that grows while it is read is held to the same limit.
+    file.bytesRead += static_cast<std::uint64_t>(got);
+    if (file.bytesRead > kMaxTextFileSize)
+        raiseFailure(FailureCode::kPathFileAccess, "it is larger than 1 MiB", shown(file.path),
+                     where);
     return got > 0;
 }
 
@@ -104,7 +161,8 @@ bool PosixFileService::atEnd(int handle) {
 std::string PosixFileService::readLine(int handle, Where where) {
     OpenFile& f = file(handle, Kind::kTextInput, where);
     if (f.position >= f.buffer.size() && !fill(f, where))
-        raiseFailure(FailureCode::kInputPastEnd, where);
+        raiseFailure(FailureCode::kInputPastEnd, "it ends before the lines the door reads",
+                     shown(f.path), where);
     std::string line;
     for (;;) {
         if (f.position >= f.buffer.size() && !fill(f, where)) return line;  // last line, no end
@@ -127,25 +185,20 @@ std::string PosixFileService::readLine(int handle, Where where) {
 
 int PosixFileService::openRecordFile(const std::string& path, int recordLength, Where where) {
     if (path.empty() || path.find('\0') != std::string::npos || recordLength <= 0)
-        raiseFailure(FailureCode::kBadFileName, where);
-    int fd = ::open(resolve(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0) raiseErrno(errno, where);
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        raiseFailure(FailureCode::kPathFileAccess, where);
-    }
+        raiseFailure(FailureCode::kBadFileName, kUnusableName, printable(path), where);
+    int fd = openRegular(path, O_RDWR | O_CREAT, where);
     OpenFile file;
     file.fd = fd;
     file.kind = Kind::kRecord;
     file.recordLength = recordLength;
+    file.path = resolve(path);
     return add(std::move(file), where);
 }
 
 std::uint64_t PosixFileService::length(int handle, Where where) {
     OpenFile& f = file(handle, Kind::kRecord, where);
     struct stat info {};
-    if (::fstat(f.fd, &info) != 0) raiseErrno(errno, where);
+    if (::fstat(f.fd, &info) != 0) raiseSystemFailure(errno, shown(f.path), where);
     return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -157,11 +210,12 @@ bool PosixFileService::readRecord(int handle, std::uint64_t n, std::span<unsigne
     off_t offset = static_cast<off_t>((n - 1) * static_cast<std::uint64_t>(f.recordLength));
     std::size_t done = 0;
     while (done < record.size()) {
+        beforeRead();
         ++readCalls_;
         ssize_t got = ::pread(f.fd, record.data() + done, record.size() - done,
                               offset + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) raiseErrno(errno, where);
+        if (got < 0) raiseSystemFailure(errno, shown(f.path), where);
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
@@ -178,11 +232,12 @@ std::uint64_t PosixFileService::readRecords(int handle, std::uint64_t first, std
     std::size_t wanted = static_cast<std::size_t>(count * recordLength);
     std::size_t done = 0;
     while (done < wanted) {
+        beforeRead();
         ++readCalls_;
         ssize_t got =
             ::pread(f.fd, buffer.data() + done, wanted - done, offset + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) raiseErrno(errno, where);
+        if (got < 0) raiseSystemFailure(errno, shown(f.path), where);
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
@@ -196,70 +251,53 @@ void PosixFileService::writeRecord(int handle, std::uint64_t n,
         raiseFailure(FailureCode::kBadFileNameOrNumber, where);
     off_t offset = static_cast<off_t>((n - 1) * static_cast<std::uint64_t>(f.recordLength));
     struct stat before {};
-    bool appending = ::fstat(f.fd, &before) == 0 && before.st_size <= offset;
+    // A record that reaches past the end grows the file; if it cannot be
+    // written whole, the file is cut back to its length before the write,
+    // so that it holds only the whole records it held.
+    bool grows =
+        ::fstat(f.fd, &before) == 0 && before.st_size < offset + static_cast<off_t>(record.size());
+    auto fail = [&](int err) {
+        if (grows) (void)!::ftruncate(f.fd, before.st_size);
+        raiseSystemFailure(err, shown(f.path), where);
+    };
     ssize_t put;
     do {
         put = ::pwrite(f.fd, record.data(), record.size(), offset);
     } while (put < 0 && errno == EINTR);
-    if (put < 0) raiseErrno(errno, where);
-    if (static_cast<std::size_t>(put) != record.size()) {
-        // A short write means the disk filled up part way: take a torn new
-        // record back off so the file holds only whole records.
-        if (appending) (void)!::ftruncate(f.fd, before.st_size);
-        raiseFailure(FailureCode::kDiskFull, where);
-    }
-    if (::fdatasync(f.fd) != 0) raiseErrno(errno, where);
+    if (put < 0) fail(errno);
+    // A short write means the disk filled up part way.
+    if (static_cast<std::size_t>(put) != record.size()) fail(ENOSPC);
+    if (::fdatasync(f.fd) != 0) fail(errno);
 }
-
-namespace {
-
-// A write lock on the whole file, with `command` (the open-file-description
-// form of F_SETLK or F_SETLKW), falling back to the process-wide lock on a
-// system without open-file-description locks. Open-file-description locks
-// belong to this open file alone, so one process's other descriptors on the
-// same file cannot drop the lock. The result is fcntl's, errno set.
-int lockWholeFile(int fd, int command) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;
-    int rc;
-    do {
-        rc = ::fcntl(fd, command, &lock);
-    } while (rc != 0 && errno == EINTR && command == F_OFD_SETLKW);
-    if (rc != 0 && errno == EINVAL) {
-        const int fallback = command == F_OFD_SETLKW ? F_SETLKW : F_SETLK;
-        do {
-            rc = ::fcntl(fd, fallback, &lock);
-        } while (rc != 0 && errno == EINTR && fallback == F_SETLKW);
-    }
-    return rc;
-}
-
-}  // namespace
 
 void PosixFileService::lockExclusive(int handle, Where where) {
     OpenFile& f = file(handle, Kind::kRecord, where);
-    if (lockWholeFile(f.fd, F_OFD_SETLKW) != 0) raiseErrno(errno, where);
+    if (lockWholeFile(f.fd, F_OFD_SETLKW) != 0) raiseSystemFailure(errno, shown(f.path), where);
 }
 
 bool PosixFileService::tryLockExclusive(int handle, Where where) {
     OpenFile& f = file(handle, Kind::kRecord, where);
     if (lockWholeFile(f.fd, F_OFD_SETLK) == 0) return true;
     if (errno == EAGAIN || errno == EACCES || errno == EINTR) return false;
-    raiseErrno(errno, where);
+    raiseSystemFailure(errno, shown(f.path), where);
 }
 
 int PosixFileService::openAppend(const std::string& path, Where where) {
     if (path.empty() || path.find('\0') != std::string::npos)
-        raiseFailure(FailureCode::kBadFileName, where);
-    int fd =
-        ::open(resolve(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0) raiseErrno(errno, where);
+        raiseFailure(FailureCode::kBadFileName, kUnusableName, printable(path), where);
+    // Any file that takes appends will do (a FIFO that a log reader holds
+    // open, /dev/null), but the open never waits for a FIFO's reader.
+    const std::string target = resolve(path);
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     OpenFile file;
-    file.fd = fd;
+    file.fd = ::open(target.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+    file.created = file.fd >= 0;
+    if (file.fd < 0 && errno == EEXIST) file.fd = ::open(target.c_str(), kFlags | O_CREAT, 0644);
+    if (file.fd < 0) raiseSystemFailure(errno, shown(target), where);
+    int status = ::fcntl(file.fd, F_GETFL);
+    if (status >= 0) ::fcntl(file.fd, F_SETFL, status & ~O_NONBLOCK);
     file.kind = Kind::kAppend;
+    file.path = target;
     return add(std::move(file), where);
 }
 
@@ -268,7 +306,20 @@ void PosixFileService::write(int handle, std::string_view bytes, Where where) {
     while (!bytes.empty()) {
         ssize_t put = ::write(f.fd, bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR) continue;
-        if (put < 0) raiseErrno(errno, where);
+        if (put < 0) {
+            // A file this open made and nothing could be written to (a full
+            // disk) is not left behind empty, unless another writer has
+            // used it meanwhile.
+            int err = errno;
+            struct stat mine {
+            }, named{};
+            if (f.created && ::fstat(f.fd, &mine) == 0 && mine.st_size == 0 &&
+                ::stat(f.path.c_str(), &named) == 0 && named.st_ino == mine.st_ino &&
+                named.st_dev == mine.st_dev)
+                ::unlink(f.path.c_str());
+            raiseSystemFailure(err, shown(f.path), where);
+        }
+        f.created = false;
         bytes.remove_prefix(static_cast<std::size_t>(put));
     }
 }
@@ -276,7 +327,7 @@ void PosixFileService::write(int handle, std::string_view bytes, Where where) {
 void PosixFileService::replaceFile(const std::string& path, std::string_view contents,
                                    Where where) {
     if (path.empty() || path.find('\0') != std::string::npos || path.back() == '/')
-        raiseFailure(FailureCode::kBadFileName, where);
+        raiseFailure(FailureCode::kBadFileName, kUnusableName, printable(path), where);
     const std::string target = resolve(path);
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
@@ -284,12 +335,12 @@ void PosixFileService::replaceFile(const std::string& path, std::string_view con
     // A hidden name, so that a listing of the directory does not show it.
     std::string temporary = folder + "." + name + ".XXXXXX";
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) raiseErrno(errno, where);
+    if (fd < 0) raiseSystemFailure(errno, shown(target), where);
 
     auto fail = [&](int err) {
         if (fd >= 0) ::close(fd);
         ::unlink(temporary.c_str());
-        raiseErrno(err, where);
+        raiseSystemFailure(err, shown(target), where);
     };
     // mkostemp makes the file private; the new file keeps the old one's
     // permissions, or is readable by all (the BBS may run as another user).
@@ -319,8 +370,9 @@ void PosixFileService::replaceFile(const std::string& path, std::string_view con
 
 void PosixFileService::remove(const std::string& path, Where where) {
     if (path.empty() || path.find('\0') != std::string::npos)
-        raiseFailure(FailureCode::kBadFileName, where);
-    if (::unlink(resolve(path).c_str()) != 0) raiseErrno(errno, where);
+        raiseFailure(FailureCode::kBadFileName, kUnusableName, printable(path), where);
+    if (::unlink(resolve(path).c_str()) != 0)
+        raiseSystemFailure(errno, shown(resolve(path)), where);
 }
 
 void PosixFileService::close(int handle) {

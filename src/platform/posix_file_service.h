@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -13,6 +15,12 @@ class PosixFileService final : public FileService {
   public:
     explicit PosixFileService(std::string baseDirectory = "");
     ~PosixFileService() override;
+
+    // The longest text file read: a configuration or a drop file is a few
+    // hundred bytes, and anything past this is no such file.
+    static constexpr std::uint64_t kMaxTextFileSize = 1024 * 1024;
+
+    void setReadCheck(std::function<void()> check) override { readCheck_ = std::move(check); }
 
     int openTextInput(const std::string& path, Where where = Where::current()) override;
     bool atEnd(int handle) override;
@@ -51,13 +59,26 @@ class PosixFileService final : public FileService {
         int fd = -1;
         Kind kind = Kind::kTextInput;
         int recordLength = 0;
+        std::string path;      // as opened (resolved against the base directory)
+        bool created = false;  // append: this open made the file
         // Text input: the bytes read ahead and the position in them.
         std::string buffer;
         std::size_t position = 0;
         bool eof = false;
+        std::uint64_t bytesRead = 0;
     };
 
     std::string resolve(const std::string& path) const;
+    // A resolved path as the sysop is told of it: absolute, so that a door
+    // run in a directory of a BBS's choosing still names the file it means.
+    std::string shown(const std::string& resolved) const;
+    // Opens `path` for reading as a text or record file: a regular file
+    // only (the open does not wait for a FIFO's writer); raises otherwise.
+    // `size` receives the file's length.
+    int openRegular(const std::string& path, int flags, Where where, std::uint64_t* size = nullptr);
+    void beforeRead() {
+        if (readCheck_) readCheck_();
+    }
     OpenFile& file(int handle, Kind kind, Where where);
     int add(OpenFile file, Where where);
     bool fill(OpenFile& file, Where where);
@@ -65,6 +86,7 @@ class PosixFileService final : public FileService {
     std::string base_;
     std::map<int, OpenFile> open_;
     std::uint64_t readCalls_ = 0;
+    std::function<void()> readCheck_;
 };
 
 }  // namespace rattlebone

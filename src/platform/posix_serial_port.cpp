@@ -149,11 +149,11 @@ void PosixSerialPort::openDevice(const std::string& path, const LineSettings& se
     do {
         fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) raiseFailure(failureCodeFromErrno(errno), where);
+    if (fd < 0) raiseSystemFailure(errno, path, where);
     termios modes{};
     if (!::isatty(fd) || ::tcgetattr(fd, &modes) != 0) {
         ::close(fd);
-        raiseFailure(FailureCode::kBadFileName, where);
+        raiseFailure(FailureCode::kBadFileName, "it is not a terminal", path, where);
     }
     bool modemLine = readModemSignals(fd).has_value();
     applyLineSettings(modes, settings, modemLine);

@@ -1,5 +1,7 @@
 #include "supervision/error_trap.h"
 
+#include <algorithm>
+
 #include "call/door_exit.h"
 #include "platform/file_guard.h"
 #include "platform/number_text.h"
@@ -48,26 +50,48 @@ void ErrorTrap::appendFailureLog(int code, std::uint32_t location) {
 void ErrorTrap::handle(const DoorFailure& failure) {
     if (handling_) exit_.exitDoor(ExitStatus::kFailure);
     handling_ = true;
+    note(failure);
     try {
         if (!timeKeeper_.started()) reportEarly(failure);
         report(failure);
-    } catch (const DoorFailure&) {
-        // A failure while reporting one (the line failing again, door.ERR
-        // not writable) ends the call without another report.
+    } catch (const DoorFailure& again) {
+        // A failure while reporting one (the line failing again) ends the
+        // call without another report.
+        note(again);
         exit_.exitDoor(ExitStatus::kFailure);
     }
 }
 
+void ErrorTrap::note(const DoorFailure& failure) {
+    std::string line = failure.sysopLine();
+    std::vector<std::string>& notes = call_.endNotes;
+    if (std::find(notes.begin(), notes.end(), line) == notes.end()) notes.push_back(line);
+}
+
+bool ErrorTrap::logFailure(const DoorFailure& failure) {
+    try {
+        whileDoing("write the failure log", kLogFile,
+                   [&] { appendFailureLog(failure.code, failure.location); });
+        return true;
+    } catch (const DoorFailure& log) {
+        note(log);
+        return false;
+    }
+}
+
 void ErrorTrap::report(const DoorFailure& failure) {
+    // The caller is told the kind of failure only; the file it concerns is
+    // the sysop's to know (the early report and the line on standard error).
     std::string message = messageFor(failure.code);
-    if (!message.empty() && !failure.path.empty()) message += ": " + failure.path;
     if (!message.empty()) {
         terminal_.pendingLine = message;
         terminal_.printLine();
     }
     runtime_.console().printLine(terminal_.pendingLine);
     terminal_.printLine();
-    appendFailureLog(failure.code, failure.location);
+    // A failure log that cannot be written (a full disk, say) takes nothing
+    // from the report: the closing lines need no disk.
+    logFailure(failure);
     closing_.closeDoor(ExitStatus::kFailure);
 }
 
@@ -81,11 +105,7 @@ void ErrorTrap::reportEarly(const DoorFailure& failure) {
     if (!message.empty()) console.printLine(message);
     console.printLine("Error" + NumberText::ofSingle(static_cast<float>(failure.code)) +
                       " IN LINE" + NumberText::ofDouble(static_cast<double>(failure.location)));
-    try {
-        appendFailureLog(failure.code, failure.location);
-    } catch (const DoorFailure&) {
-        console.printLine("door.ERR could not be written");
-    }
+    if (!logFailure(failure)) console.printLine("door.ERR could not be written");
     console.setColour(11, 0);
     console.print("Closing ");
     console.setColour(14, 0);

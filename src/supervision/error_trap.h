@@ -15,7 +15,8 @@ class ClosingSequence;
 class DoorExit;
 
 // The door's one failure handler: tells both sides what went wrong, appends
-// a line to door.ERR and ends the call.
+// a line to door.ERR and ends the call. What failed, on which file and why is
+// kept in the call's end notes, for the sysop's standard error.
 class ErrorTrap {
   public:
     static constexpr const char* kLogFile = "door.ERR";
@@ -37,6 +38,11 @@ class ErrorTrap {
   private:
     [[noreturn]] void report(const DoorFailure& failure);
     [[noreturn]] void reportEarly(const DoorFailure& failure);
+    // Appends the log line; false (and the sysop told why, on standard
+    // error at the end) when door.ERR cannot be written.
+    bool logFailure(const DoorFailure& failure);
+    // Keeps the failure's line for the sysop's standard error, once.
+    void note(const DoorFailure& failure);
 
     RuntimeServices& runtime_;
     CallContext& call_;

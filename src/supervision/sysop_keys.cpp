@@ -72,7 +72,7 @@ void SysopKeys::dropToDos() {
     console.printLine("to return to " + call_.programName + " ");
     runtime_.present();
 
-    runtime_.runShell();
+    whileDoing("start the sysop's shell", {}, [this] { runtime_.runShell(); });
 
     console.setColour(14, 0);
     console.clearWindow();

@@ -1,4 +1,5 @@
-// Damaged and hostile input to the built door: drop files that are huge,
+// Damaged and hostile input to the built door: drop files that are huge
+// (refused past 1 MiB),
 // have huge lines, NUL bytes or binary garbage, a configuration path that is
 // a directory, a caller's name made of control bytes and escape sequences, a
 // caller who floods a prompt or stops reading. No crash, memory stays
@@ -32,9 +33,9 @@ using namespace std::chrono_literals;
 }
 
 // Taken while the door is still running, after it has read the hostile
-// input: a door that had kept a 10 MB file or line, or a flood, in memory
-// would be past 8 MiB (a whole call peaks near 4 MiB). Sanitizer builds
-// keep freed memory on purpose, so there the figure says nothing.
+// input: a door that had kept a flood or a long line in memory would be
+// past 8 MiB (a whole call peaks near 4 MiB). Sanitizer builds keep freed
+// memory on purpose, so there the figure says nothing.
 void expectBoundedMemory(const DoorProcess& door) {
 #if defined(__SANITIZE_ADDRESS__)
     (void)door;
@@ -75,24 +76,37 @@ struct HostileFile {
     bool reachesQuestion;
     const char* logLine;
     const char* consoleText;  // on the sysop's screen at the end
+    // The sysop's line on standard error ends so ("" when the door writes
+    // nothing there).
+    const char* standardError;
 };
 
 void PrintTo(const HostileFile& file, std::ostream* out) {
     *out << file.name;
 }
 
+// A drop file past 1 MiB is no drop file: it fails as one the door cannot
+// use, before a byte of it is taken.
+constexpr const char* kTooLarge = "DOOR.SYS: it is larger than 1 MiB\n";
+
 const HostileFile kHostileFiles[] = {
     {"TenMegabyteDropFile",
      [](RemoteDoor& call) {
          call.directory().write("DOOR.SYS", doorSysFor() + repeated(100000, std::string(98, 'x')));
      },
-     "door.cfg", true, "", "Now Returning to BBS"},
+     "door.cfg", false, "Rattlebone ERROR 75 at line ", "Error 75 IN LINE", kTooLarge},
     {"TenMegabyteNameLine",
      [](RemoteDoor& call) {
          std::string file = doorSysFor(std::string(10 << 20, 'A'));
          call.directory().write("DOOR.SYS", file);
      },
-     "door.cfg", true, "", "Now Returning to BBS"},
+     "door.cfg", false, "Rattlebone ERROR 75 at line ", "Error 75 IN LINE", kTooLarge},
+    {"NearlyAMegabyteNameLine",
+     [](RemoteDoor& call) {
+         std::string file = doorSysFor(std::string(1000000, 'A'));
+         call.directory().write("DOOR.SYS", file);
+     },
+     "door.cfg", true, "", "Now Returning to BBS", ""},
     {"EveryLineAMegabyte",
      [](RemoteDoor& call) {
          // Each value padded with blanks to a megabyte.
@@ -105,15 +119,16 @@ const HostileFile kHostileFiles[] = {
          }
          call.directory().write("DOOR.SYS", file);
      },
-     "door.cfg", true, "", "Now Returning to BBS"},
+     "door.cfg", false, "Rattlebone ERROR 75 at line ", "Error 75 IN LINE", kTooLarge},
     {"NulBytes", [](RemoteDoor& call) { call.directory().write("DOOR.SYS", withNuls()); },
-     "door.cfg", true, "", "Now Returning to BBS"},
+     "door.cfg", true, "", "Now Returning to BBS", ""},
     {"BinaryGarbage",
      [](RemoteDoor& call) { call.directory().write("DOOR.SYS", garbage(1 << 20)); }, "door.cfg",
-     false, "Rattlebone ERROR 64 at line ", "Bad file name specified"},
+     false, "Rattlebone ERROR 64 at line ", "Bad file name specified", ": bad file name\n"},
     {"ConfigurationPathIsADirectory",
      [](RemoteDoor& call) { std::filesystem::create_directory(call.directory() / "cfgdir"); },
-     "cfgdir", false, "Rattlebone ERROR 75 at line ", "Error 75 IN LINE"},
+     "cfgdir", false, "Rattlebone ERROR 75 at line ", "Error 75 IN LINE",
+     "cfgdir: Is a directory\n"},
 };
 
 class HostileFiles : public ::testing::TestWithParam<HostileFile> {};
@@ -122,6 +137,7 @@ TEST_P(HostileFiles, EndTheCallWithTheRightMessageInBoundedMemory) {
     const HostileFile& hostile = GetParam();
     RemoteDoor call;
     hostile.arrange(call);
+    call.door.captureStandardError();
     call.start(hostile.config);
     if (hostile.reachesQuestion) {
         ASSERT_TRUE(call.lineShows("Do you want ANSI? (y/n):", 10s)) << call.console.dump();
@@ -137,6 +153,14 @@ TEST_P(HostileFiles, EndTheCallWithTheRightMessageInBoundedMemory) {
         EXPECT_EQ(call.ledger(), call.ledgerBefore);
     }
     EXPECT_TRUE(call.console.contains(hostile.consoleText)) << call.console.dump();
+    const std::string said = call.door.standardError();
+    if (*hostile.standardError) {
+        EXPECT_EQ(said.rfind("rattlebone: cannot ", 0), 0u) << said;
+        EXPECT_TRUE(said.ends_with(hostile.standardError)) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+    } else {
+        EXPECT_EQ(said, "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RemoteCall, HostileFiles, ::testing::ValuesIn(kHostileFiles),

@@ -85,10 +85,14 @@ INSTANTIATE_TEST_SUITE_P(RemoteCall, LedgerLockWait, ::testing::ValuesIn(kLockFa
 
 TEST(LedgerLockWait, GivesUpAfterThirtySecondsNamingTheLockFile) {
     RemoteDoor call;
+    call.door.captureStandardError();
     HeldLock other(lockPath(call));
     ASSERT_TRUE(waitingForTheLock(call));
     EXPECT_EQ(call.door.waitExit(35s), ProcessEnd::exited(1)) << call.console.dump();
-    EXPECT_TRUE(call.console.contains("crapuser.lck")) << call.console.dump();
+    EXPECT_TRUE(call.console.contains("Permission denied")) << call.console.dump();
+    EXPECT_EQ(call.door.standardError(),
+              "rattlebone: cannot lock the ledger crapuser.lck: another node has held it for 30 "
+              "seconds\n");
     EXPECT_TRUE(call.directory().read("door.ERR").find("ERROR 70 ") != std::string::npos)
         << call.directory().read("door.ERR");
     EXPECT_EQ(call.ledger(), call.ledgerBefore);

@@ -201,8 +201,12 @@ TEST(ConfigFile, EightLinesFailThroughTheErrorTrap) {
     door.directory().write("door.cfg",
                            "TEST BBS\nline 2\nline 3\nDOOR.SYS\nDOOR.SYS\nRATLBONE.BBS\n"
                            "RATLBONE.SCR\n3\n");
+    door.captureStandardError();
     door.start({"door.cfg"});
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(1));
+    EXPECT_EQ(door.standardError(),
+              "rattlebone: cannot read the configuration " + (door.directory() / "door.cfg").string() +
+                  ": it ends before the lines the door reads\n");
 
     const std::string log = door.directory().read("door.ERR");
     EXPECT_TRUE(hasShape(log, "Rattlebone ERROR 62 at line * on ##-##-#### at ##:##:##\r\n"))

@@ -1,7 +1,10 @@
 // The ledger's storage failing under a remote call of the built door: a
-// read-only ledger directory or ledger file, a full disk at the store, a
+// read-only ledger directory or ledger file, a full disk at the store (the
+// ledger's record, a record the disk fills inside, the score bulletins), a
 // failure log that cannot be written. Each is one clear failure through the
-// error trap; no record is lost or changed and the door does not loop.
+// error trap: the caller still gets the report and the closing lines, no
+// record is lost or torn, the door does not loop, and standard error tells
+// the sysop what failed, on which file, and why.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,12 +13,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/remote_door.h"
 
@@ -92,19 +97,6 @@ class FullDisk {
     bool mounted_ = false;
 };
 
-// A ledger of 2,048 players (JANE CALLER not among them) ends exactly at a
-// block boundary, 25 blocks of 4 KiB: the new player's record needs a block
-// the full disk does not have.
-std::string blockAlignedLedger() {
-    std::vector<PlayerRecord> records;
-    for (int i = 1; i <= 2048; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "PLAYER %04d", i);
-        records.push_back({name, todayText(), 1, 250.0 + i});
-    }
-    return ledgerOf(records);
-}
-
 // Guards that undo a fault (a mount, changed permissions) when the test ends.
 using Guards = std::vector<std::shared_ptr<void>>;
 
@@ -115,6 +107,44 @@ T& hold(Guards& guards, const std::filesystem::path& path) {
     return *guard;
 }
 
+// A ledger of `players` players, JANE CALLER not among them.
+std::string ledgerOfPlayers(int players) {
+    std::vector<PlayerRecord> records;
+    for (int i = 1; i <= players; ++i) {
+        char name[24];
+        std::snprintf(name, sizeof name, "PLAYER %04d", i);
+        records.push_back({name, todayText(), 1, 250.0 + i});
+    }
+    return ledgerOf(records);
+}
+
+// 2,048 records end exactly at a block boundary, 25 blocks of 4 KiB: the new
+// player's record needs a block the full disk does not have.
+std::string blockAlignedLedger() {
+    return ledgerOfPlayers(2048);
+}
+
+// 81 records fill 4,050 bytes of a 4 KiB block: the disk's free space ends
+// 46 bytes into the new player's record.
+std::string ledgerEndingInsideARecord() {
+    return ledgerOfPlayers(81);
+}
+
+// The call's files laid out again on a small full disk over its directory
+// (`log` the failure log's earlier text, or none); false when the disk
+// cannot be made here.
+bool onFullDisk(RemoteDoor& call, Guards& guards, const char* log) {
+    const auto& dir = call.directory().path();
+    FullDisk& disk = hold<FullDisk>(guards, dir);
+    if (!disk.mounted()) return false;
+    call.directory().write("door.cfg", RemoteDoor::kConfig);
+    call.directory().write("DOOR.SYS", doorSysFor());
+    call.directory().write("crapuser.dat", call.ledgerBefore);
+    call.directory().write("crapuser.lck", "");
+    if (log != nullptr) call.directory().write("door.ERR", log);
+    return disk.fill();
+}
+
 struct StorageFault {
     const char* name;
     std::string ledger;
@@ -123,6 +153,13 @@ struct StorageFault {
     std::function<bool(RemoteDoor&, Guards&)> arrange;
     const char* message;  // shown to both sides; "" for a failure without one
     const char* logLine;  // door.ERR's new line starts so; "" when it cannot be written
+    // The play was stored before the failure: the caller's record is added
+    // whole, every other record kept. Otherwise the ledger is as it was.
+    bool stored;
+    // The sysop's lines on standard error, after "rattlebone: cannot ": DIR
+    // stands for the call's directory, and a line ending in ": *" may give
+    // any reason (a read-only mount and permission bits give different ones).
+    std::vector<std::string> said;
 };
 
 void PrintTo(const StorageFault& fault, std::ostream* out) {
@@ -130,7 +167,8 @@ void PrintTo(const StorageFault& fault, std::ostream* out) {
 }
 
 const StorageFault kStorageFaults[] = {
-    {"LedgerDirectoryReadOnly", twoPlayerLedger(),
+    {"LedgerDirectoryReadOnly",
+     twoPlayerLedger(),
      [](RemoteDoor& call, Guards& guards) {
          const auto& dir = call.directory().path();
          // The ledger's lock file and the ledger exist: nothing needs
@@ -140,34 +178,77 @@ const StorageFault kStorageFaults[] = {
                 hold<ReadOnly>(guards, dir / "crapuser.lck").ok() &&
                 hold<ReadOnly>(guards, dir).ok();
      },
-     "Permission denied", ""},
-    {"LedgerFileReadOnly", twoPlayerLedger(),
+     "Permission denied",
+     "",
+     false,
+     {"lock the ledger DIR/crapuser.lck: *", "write the failure log DIR/door.ERR: *"}},
+    {"LedgerFileReadOnly",
+     twoPlayerLedger(),
      [](RemoteDoor& call, Guards& guards) {
          return hold<ReadOnly>(guards, call.directory() / "crapuser.dat").ok();
      },
-     "Permission denied", "Rattlebone ERROR 70 at line "},
-    {"DiskFullAtStore", blockAlignedLedger(),
-     [](RemoteDoor& call, Guards& guards) {
-         // The disk goes under the call's directory, and the call's files
-         // are laid out on it again.
-         const auto& dir = call.directory().path();
-         FullDisk& disk = hold<FullDisk>(guards, dir);
-         if (!disk.mounted()) return false;
-         call.directory().write("door.cfg", RemoteDoor::kConfig);
-         call.directory().write("DOOR.SYS", doorSysFor());
-         call.directory().write("crapuser.dat", call.ledgerBefore);
-         call.directory().write("crapuser.lck", "");
-         call.directory().write("door.ERR", "earlier line\r\n");
-         return disk.fill();
-     },
-     "", "Rattlebone ERROR 61 at line "},
-    {"FailureLogNotWritable", twoPlayerLedger(),
+     "Permission denied",
+     "Rattlebone ERROR 70 at line ",
+     false,
+     {"open the ledger DIR/crapuser.dat: *"}},
+    {"DiskFullAtStore",
+     blockAlignedLedger(),
+     [](RemoteDoor& call, Guards& guards) { return onFullDisk(call, guards, "earlier line\r\n"); },
+     "",
+     "Rattlebone ERROR 61 at line ",
+     false,
+     {"write the ledger DIR/crapuser.dat: No space left on device"}},
+    {"DiskFullInsideTheRecord",
+     ledgerEndingInsideARecord(),
+     [](RemoteDoor& call, Guards& guards) { return onFullDisk(call, guards, "earlier line\r\n"); },
+     "",
+     "Rattlebone ERROR 61 at line ",
+     false,
+     {"write the ledger DIR/crapuser.dat: No space left on device"}},
+    // The record fits in the ledger's last block, the bulletins do not, and
+    // door.ERR cannot be written either: the report needs no disk.
+    {"DiskFullAtTheBulletins",
+     ledgerOfPlayers(2),
+     [](RemoteDoor& call, Guards& guards) { return onFullDisk(call, guards, nullptr); },
+     "",
+     "",
+     true,
+     {"write the score bulletin DIR/RATLBONE.BBS: No space left on device",
+      "write the failure log DIR/door.ERR: No space left on device"}},
+    {"FailureLogNotWritable",
+     twoPlayerLedger(),
      [](RemoteDoor& call, Guards& guards) {
          std::filesystem::create_directory(call.directory() / "door.ERR");
          return hold<ReadOnly>(guards, call.directory() / "crapuser.dat").ok();
      },
-     "Permission denied", ""},
+     "Permission denied",
+     "",
+     false,
+     {"open the ledger DIR/crapuser.dat: *", "write the failure log DIR/door.ERR: Is a directory"}},
 };
+
+// Standard error against the lines a fault expects.
+void expectSaid(const std::string& said, const StorageFault& fault, const std::string& dir) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < said.size();) {
+        std::size_t end = said.find('\n', start);
+        if (end == std::string::npos) end = said.size();
+        lines.push_back(said.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(lines.size(), fault.said.size()) << said;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string wanted = "rattlebone: cannot " + fault.said[i];
+        wanted.replace(wanted.find("DIR"), 3, dir);
+        if (wanted.ends_with(": *")) {
+            wanted.pop_back();
+            EXPECT_EQ(lines[i].rfind(wanted, 0), 0u) << said;
+            EXPECT_GT(lines[i].size(), wanted.size()) << said;
+        } else {
+            EXPECT_EQ(lines[i], wanted) << said;
+        }
+    }
+}
 
 class StorageFaults : public ::testing::TestWithParam<StorageFault> {};
 
@@ -180,6 +261,7 @@ TEST_P(StorageFaults, FailOnceThroughTheErrorTrapAndKeepEveryRecord) {
                                       ? call.directory().read("door.ERR")
                                       : "";
 
+    call.door.captureStandardError();
     call.start();
     // Typed ahead: the answer, ENTER at the title, quit at the first bet.
     // A fault found before the game leaves the keys unread.
@@ -190,7 +272,20 @@ TEST_P(StorageFaults, FailOnceThroughTheErrorTrapAndKeepEveryRecord) {
         EXPECT_TRUE(call.console.contains(fault.message)) << call.console.dump();
         EXPECT_TRUE(call.line.contains(fault.message)) << call.line.dump();
     }
-    EXPECT_EQ(call.ledger(), call.ledgerBefore);
+    const std::string ledger = call.ledger();
+    if (fault.stored) {
+        // The caller's record after the others, whole.
+        ASSERT_EQ(ledger.size(), call.ledgerBefore.size() + PlayerRecord::kSize);
+        EXPECT_EQ(ledger.substr(0, call.ledgerBefore.size()), call.ledgerBefore);
+        PlayerRecord::Bytes added{};
+        std::copy(ledger.end() - PlayerRecord::kSize, ledger.end(), added.begin());
+        EXPECT_EQ(PlayerRecord::decode(added).name.rfind("JANE CALLER", 0), 0u);
+    } else {
+        EXPECT_EQ(ledger, call.ledgerBefore);
+    }
+    // The report and the closing lines reach the caller whatever the disk.
+    EXPECT_TRUE(call.line.contains("Now Returning to BBS")) << call.line.dump();
+    expectSaid(call.door.standardError(), fault, call.directory().path().string());
     if (*fault.logLine) {
         // One new line, and the earlier ones kept.
         std::string log = call.directory().read("door.ERR");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +96,26 @@ DoorProcess::~DoorProcess() {
         while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    if (errorFile_ >= 0) ::close(errorFile_);
+}
+
+void DoorProcess::captureStandardError() {
+    if (errorFile_ >= 0) return;
+    errorFile_ = ::memfd_create("rattlebone-stderr", MFD_CLOEXEC);
+    if (errorFile_ < 0)
+        throw std::runtime_error(std::string("memfd_create: ") + std::strerror(errno));
+}
+
+std::string DoorProcess::standardError() const {
+    std::string text;
+    if (errorFile_ < 0) return text;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        ssize_t got = ::pread(errorFile_, buffer, sizeof buffer, at);
+        if (got <= 0) return text;
+        text.append(buffer, static_cast<std::size_t>(got));
+        at += got;
+    }
 }
 
 std::string DoorProcess::terminalType() {
@@ -132,6 +153,7 @@ void DoorProcess::start(const std::vector<std::string>& arguments) {
     envp.push_back(nullptr);
     const std::string directory = directory_.path().string();
     const int slave = console_.slaveDescriptor();
+    const int errorFile = errorFile_;
 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
@@ -161,7 +183,8 @@ void DoorProcess::start(const std::vector<std::string>& arguments) {
             if (moved[i] < 0) fail(3);
         }
         for (int target = 0; target <= 2; ++target)
-            if (::dup2(slave, target) < 0) fail(4);
+            if (::dup2(target == STDERR_FILENO && errorFile >= 0 ? errorFile : slave, target) < 0)
+                fail(4);
         for (std::size_t i = 0; i < count; ++i)
             if (::dup2(moved[i], passed_[i].second) < 0) fail(5);
         if (::chdir(directory.c_str()) != 0) fail(6);

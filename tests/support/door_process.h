@@ -93,6 +93,15 @@ class DoorProcess {
     // Drains every terminal without waiting.
     void pump();
 
+    // Before start: the door's standard error goes to a file of its own
+    // rather than the console, so that what it writes there is told apart
+    // from what it paints (a command shell started from the door writes
+    // its prompt there too).
+    void captureStandardError();
+    // Everything the door has written to its standard error so far ("" when
+    // it is not captured).
+    std::string standardError() const;
+
     // CPU time (user + system) the child has used so far, from
     // /proc/PID/stat; negative when it cannot be read.
     std::chrono::milliseconds cpuTime() const;
@@ -109,6 +118,7 @@ class DoorProcess {
     std::vector<std::string> launcher_;
     std::string program_;  // "" for the door binary
     ScratchDirectory directory_;
+    int errorFile_ = -1;  // the child's standard error when captured (a memory file)
     pid_t pid_ = -1;
     bool reaped_ = false;
     ProcessEnd end_;

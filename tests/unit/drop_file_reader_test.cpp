@@ -451,9 +451,9 @@ TEST(DropFileReader, UnknownKindReadsNothing) {
 
 TEST(DropFileReader, LongFilesAreReadWithinTheirSlots) {
     // Lines past the slots (thousands of them, one very long, NUL bytes)
-    // change nothing.
+    // change nothing, in a file still within the 1 MiB a drop file may have.
     std::vector<std::string> lines = doorSys52();
-    lines.push_back(std::string(1 << 20, 'x'));
+    lines.push_back(std::string(1 << 19, 'x'));
     for (int i = 0; i < 5000; ++i) lines.push_back(std::string("\0junk\0", 6));
     for (const char* kind : {"DOOR.SYS", "WILDCAT"}) {
         SCOPED_TRACE(kind);

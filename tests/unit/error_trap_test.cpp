@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/door_failure.h"
 #include "support/call_fixture.h"
@@ -145,15 +147,26 @@ TEST(ErrorTrap, FailureWhileReportingEndsWithoutAnotherReport) {
     EXPECT_EQ(f.rt.fileService().openCount(), 0);
 }
 
-TEST(ErrorTrap, UnwritableLogEndsTheCallWithoutClosingLines) {
+// door.ERR that cannot be written (a directory here; a full disk alike)
+// takes nothing from the report: the closing lines still go out, and the
+// sysop is told of both failures once the call is over.
+TEST(ErrorTrap, UnwritableLogStillEndsWithTheClosingLines) {
     CallFixture f;
     f.remote(false);
     f.start();
     std::filesystem::create_directory(f.rt.path("door.ERR"));
-    EXPECT_EQ(CallFixture::ends([&] { f.parts.errorTrap.handle({53, 5}); }), ExitStatus::kFailure);
-    EXPECT_EQ(f.sent(), "File not found\r\n\r\n");
+    DoorFailure failure{53, 5};
+    failure.action = "read the drop file";
+    failure.path = "/bbs/node1/DOOR.SYS";
+    failure.error = ENOENT;
+    EXPECT_EQ(CallFixture::ends([&] { f.parts.errorTrap.handle(failure); }), ExitStatus::kFailure);
+    EXPECT_EQ(f.sent(), "File not found\r\n\r\n" + kClosing);
     EXPECT_EQ(f.rt.fileService().openCount(), 0);
     EXPECT_EQ(f.rt.ports().writes.back().first, 0x3FC);
+    EXPECT_EQ(f.parts.context.endNotes,
+              (std::vector<std::string>{
+                  "cannot read the drop file /bbs/node1/DOOR.SYS: No such file or directory",
+                  "cannot write the failure log " + f.rt.path("door.ERR") + ": Is a directory"}));
 }
 
 TEST(ErrorTrap, FailureRaisedByAServiceIsLocatedAtItsCall) {

@@ -51,6 +51,119 @@ int failureOf(const std::function<void()>& action) {
     return 0;
 }
 
+// The failure an action raises; code 0 when it raises none.
+DoorFailure raisedBy(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const DoorFailure& failure) {
+        return failure;
+    }
+    return {};
+}
+
+// Sets a file size limit, which stands in for a full disk: writes beyond it
+// fail (with the signal it raises ignored) after the part below it has gone.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) : savedSignal_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    void (*savedSignal_)(int);
+    rlimit saved_{};
+    bool ok_ = false;
+};
+
+// The files the door reads are taken only when they are regular files of a
+// sane size: a device or a FIFO would be read without end (or block in the
+// open), so each fails at once, naming the file and saying what it is.
+TEST(FilesRead, OnlyRegularFilesWithinTheirLimitAreRead) {
+    ScriptedRuntime rt;
+    ASSERT_EQ(::mkfifo(rt.path("FIFO").c_str(), 0644), 0);
+    std::filesystem::create_directory(rt.path("ADIR"));
+    writeFile(rt.path("BIG"), std::string(PosixFileService::kMaxTextFileSize + 1, 'x'));
+    writeFile(rt.path("FULL"), std::string(PosixFileService::kMaxTextFileSize, 'x'));
+    struct Case {
+        const char* path;
+        bool text;  // a text file, else a record file
+        int code;
+        std::string why;  // the reason the sysop is given
+    };
+    const Case cases[] = {
+        {"/dev/zero", true, FailureCode::kPathFileAccess,
+         "it is a character device, not a regular file"},
+        {"/dev/zero", false, FailureCode::kPathFileAccess,
+         "it is a character device, not a regular file"},
+        {"FIFO", true, FailureCode::kPathFileAccess, "it is a FIFO, not a regular file"},
+        {"FIFO", false, FailureCode::kPathFileAccess, "it is a FIFO, not a regular file"},
+        {"ADIR", true, FailureCode::kPathFileAccess, "Is a directory"},
+        {"BIG", true, FailureCode::kPathFileAccess, "it is larger than 1 MiB"},
+        {"MISSING", true, FailureCode::kFileNotFound, "No such file or directory"},
+        {"FULL", true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.text ? " as text" : " as records"));
+        DoorFailure failure = raisedBy([&] {
+            FileGuard file(rt.files(), c.text ? rt.files().openTextInput(c.path)
+                                              : rt.files().openRecordFile(c.path, 50));
+            if (c.text) rt.files().readLine(file.handle());
+        });
+        EXPECT_EQ(failure.code, c.code);
+        if (c.code == 0) continue;
+        const std::string path = c.path[0] == '/' ? c.path : rt.path(c.path);
+        EXPECT_EQ(failure.sysopLine(), "the call failed " + path + ": " + c.why);
+        EXPECT_EQ(rt.files().openCount(), 0);
+    }
+}
+
+// A record that reaches past the end and cannot be written whole (the disk
+// fills inside it) is taken back off: the ledger is cut back to its length
+// before the write and holds the whole records it held.
+TEST(WriteRecord, ARecordTheDiskCannotHoldIsCutBack) {
+    ScriptedRuntime rt;
+    const std::string ledger(150, 'L');
+    struct Case {
+        const char* what;
+        std::string before;  // the file's bytes before the write
+        std::uint64_t record;
+    };
+    const Case cases[] = {
+        {"a new record after the last", ledger, 4},
+        {"a record over a torn tail", ledger + std::string(20, 't'), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(rt.path("crapuser.dat"), c.before);
+        DoorFailure failure;
+        {
+            FileGuard file(rt.files(), rt.files().openRecordFile("crapuser.dat", 50));
+            FileSizeLimit limit(ledger.size() + 30);
+            ASSERT_TRUE(limit.ok());
+            const std::string record(50, 'N');
+            failure = raisedBy([&] {
+                rt.files().writeRecord(
+                    file.handle(), c.record,
+                    std::span(reinterpret_cast<const unsigned char*>(record.data()),
+                              record.size()));
+            });
+        }
+        EXPECT_EQ(failure.code, FailureCode::kDiskFull);
+        EXPECT_EQ(failure.error, ENOSPC);
+        EXPECT_EQ(failure.path, rt.path("crapuser.dat"));
+        EXPECT_EQ(readWholeFile(rt.path("crapuser.dat")).size(), c.before.size());
+        EXPECT_EQ(readWholeFile(rt.path("crapuser.dat")).substr(0, ledger.size()), ledger);
+    }
+}
+
 TEST(ReplaceFile, NewFileIsPutInPlaceWholeAndReadableByAll) {
     ScriptedRuntime rt;
     const std::string contents = std::string("\x1b[0m\r\n", 6) + std::string(200000, 'x');
@@ -145,17 +258,12 @@ TEST(ReplaceFile, DiskFillingUpPartWayLeavesTheOldFileWhole) {
     ScriptedRuntime rt;
     const std::string old = "the old bulletin";
     writeFile(rt.path("RATLBONE.BBS"), old);
-    // A file size limit stands in for a full disk: writes beyond it fail
-    // (with the signal it raises ignored) after the first part has gone.
-    auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    int code = failureOf([&] { rt.files().replaceFile("RATLBONE.BBS", std::string(100000, 'n')); });
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedSignal);
+    int code = 0;
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        code = failureOf([&] { rt.files().replaceFile("RATLBONE.BBS", std::string(100000, 'n')); });
+    }
 
     EXPECT_EQ(code, FailureCode::kDiskFull);
     EXPECT_EQ(readWholeFile(rt.path("RATLBONE.BBS")), old);

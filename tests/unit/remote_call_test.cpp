@@ -275,6 +275,27 @@ TEST(RemoteCall, ALocalDropFileIsACallerOnStandardIoUnlessTheSysopSaysLocal) {
     }
 }
 
+// The sysop's own logon needs the local screen and keyboard: without them
+// (no terminal) it ends at once, as a LOCAL game without a terminal does,
+// rather than wait for keys that cannot come.
+TEST(RemoteCall, ALocalLogonWithoutTheLocalScreenEndsAtOnce) {
+    ScriptedRuntime rt("door.cfg");
+    rt.localConsole = false;
+    writeConfig(rt, "DOOR.SYS", "NO");
+    writeFile(rt, "DROP.FIL", joinLines(withLines(doorSys52(), {{1, "COM0:"}}), "\r\n"));
+    CallOptions options;
+    options.localLogon = true;
+    DoorCall call(rt, options);
+    EXPECT_EQ(call.run(), ExitStatus::kNoTerminal);
+    EXPECT_EQ(
+        call.endNotes(),
+        std::vector<std::string>{
+            "a local logon needs a terminal the door can drive on standard input and output"});
+    EXPECT_TRUE(rt.line().openStrings.empty());
+    EXPECT_FALSE(std::filesystem::exists(rt.path("door.ERR")));
+    EXPECT_FALSE(std::filesystem::exists(rt.path("crapuser.dat")));
+}
+
 TEST(RemoteCall, DropFileOptionReplacesConfigurationLineFour) {
     // Line 4 names a file that is not there; each node passes its own.
     for (const char* node : {"node1", "node2"}) {
