@@ -389,6 +389,17 @@ TEST(PosixSerialPort, AFailedWriteIsAHangUp) {
     ::close(pair[1]);
 }
 
+TEST(PosixSerialPort, AWriteMeetingEioIsAHangUp) {
+    // A pty whose master has closed answers a write with EIO: the caller
+    // has gone, which is no device failure.
+    PtyPair pty;
+    PosixSerialPort port(SerialDeviceTable{{"COM1", pty.path}});
+    port.open("COM1:2400");
+    closeFd(pty.master);
+    EXPECT_EQ(failureOf([&] { port.write("bye"); }), 0);
+    EXPECT_TRUE(port.lineDropped());
+}
+
 // ---------------------------------------------------------------- registers
 
 TEST(PosixIoPorts, PortZeroIsNeverALine) {
