@@ -86,6 +86,14 @@ class LockTimingFiles final : public FileService {
     int openAppend(const std::string& p, Where w) override { return inner_.openAppend(p, w); }
     void write(int h, std::string_view b, Where w) override { inner_.write(h, b, w); }
     void remove(const std::string& p, Where w) override { inner_.remove(p, w); }
+    EntryKind entryKind(const std::string& p) override { return inner_.entryKind(p); }
+    std::vector<std::string> spellingsOf(const std::string& p) override {
+        return inner_.spellingsOf(p);
+    }
+    bool renameIfFree(const std::string& f, const std::string& t, Where w) override {
+        return inner_.renameIfFree(f, t, w);
+    }
+    std::string resolvedPath(const std::string& p) override { return inner_.resolvedPath(p); }
     void replaceFile(const std::string& p, std::string_view c, Where w) override {
         inner_.replaceFile(p, c, w);
     }

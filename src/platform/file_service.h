@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/door_failure.h"
 
@@ -66,6 +67,25 @@ class FileService {
                              Where where = Where::current()) = 0;
 
     virtual void remove(const std::string& path, Where where = Where::current()) = 0;
+
+    // What is at `path`, a symbolic link there not followed.
+    enum class EntryKind { kNone, kRegularFile, kOther };
+    virtual EntryKind entryKind(const std::string& path) = 0;
+    // The names in the directory of `path` that equal its last component
+    // but for ASCII letter case, each as `path` with that component
+    // replaced, in byte order. Empty when there is none, or when the
+    // directory cannot be listed (one that may be searched but not read).
+    virtual std::vector<std::string> spellingsOf(const std::string& path) = 0;
+    // Renames `from` to `to` in one step, never over another file: false,
+    // and nothing changed, when `to` exists already. Both are in one
+    // directory; the rename reaches the disk with it.
+    virtual bool renameIfFree(const std::string& from, const std::string& to,
+                              Where where = Where::current()) = 0;
+    // The absolute path a write to `path` would put in place: its directory
+    // with symbolic links and ".." resolved as far as it exists, its last
+    // component as written (a file put in place there replaces a link
+    // rather than following it).
+    virtual std::string resolvedPath(const std::string& path) = 0;
     virtual void close(int handle) = 0;
     virtual void closeAll() = 0;
     virtual int openCount() const = 0;

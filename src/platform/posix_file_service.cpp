@@ -53,13 +53,6 @@ std::string PosixFileService::resolve(const std::string& path) const {
     return base_ + "/" + path;
 }
 
-std::string PosixFileService::shown(const std::string& resolved) const {
-    if (resolved.empty() || resolved[0] == '/') return resolved;
-    char here[4096];
-    if (::getcwd(here, sizeof here) == nullptr) return resolved;
-    return std::string(here) + "/" + resolved;
-}
-
 int PosixFileService::openRegular(const std::string& path, int flags, Where where,
                                   std::uint64_t* size) {
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file_service.h"
+#include "platform/posix_directory.h"
 
 namespace rattlebone {
 
@@ -46,6 +47,19 @@ class PosixFileService final : public FileService {
                      Where where = Where::current()) override;
 
     void remove(const std::string& path, Where where = Where::current()) override;
+    EntryKind entryKind(const std::string& path) override {
+        return PosixDirectory::entryKind(resolve(path));
+    }
+    std::vector<std::string> spellingsOf(const std::string& path) override {
+        return PosixDirectory::spellingsOf(path, resolve(path));
+    }
+    bool renameIfFree(const std::string& from, const std::string& to,
+                      Where where = Where::current()) override {
+        return PosixDirectory::renameIfFree(resolve(from), resolve(to), where);
+    }
+    std::string resolvedPath(const std::string& path) override {
+        return PosixDirectory::resolvedPath(resolve(path));
+    }
     void close(int handle) override;
     void closeAll() override;
     int openCount() const override { return static_cast<int>(open_.size()); }
@@ -69,9 +83,10 @@ class PosixFileService final : public FileService {
     };
 
     std::string resolve(const std::string& path) const;
-    // A resolved path as the sysop is told of it: absolute, so that a door
-    // run in a directory of a BBS's choosing still names the file it means.
-    std::string shown(const std::string& resolved) const;
+    // A resolved path as the sysop is told of it.
+    static std::string shown(const std::string& resolved) {
+        return PosixDirectory::absolute(resolved);
+    }
     // Opens `path` for reading as a text or record file: a regular file
     // only (the open does not wait for a FIFO's writer); raises otherwise.
     // `size` receives the file's length.

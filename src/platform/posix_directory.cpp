@@ -1,0 +1,122 @@
+#include "platform/posix_directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/text.h"
+
+namespace rattlebone {
+namespace {
+
+// The directory part of a path, with its slash ("" for none), and the name.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string nameOf(const std::string& path) {
+    return path.substr(folderOf(path).size());
+}
+
+void syncFolder(const std::string& path) {
+    // Some file systems cannot sync a directory; the rename is made either
+    // way.
+    const std::string folder = folderOf(path);
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+}
+
+}  // namespace
+
+std::string PosixDirectory::absolute(const std::string& resolved) {
+    if (resolved.empty() || resolved[0] == '/') return resolved;
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr) return resolved;
+    return std::string(here) + "/" + resolved;
+}
+
+FileService::EntryKind PosixDirectory::entryKind(const std::string& resolved) {
+    struct stat info {};
+    if (resolved.empty() || ::lstat(resolved.c_str(), &info) != 0)
+        return FileService::EntryKind::kNone;
+    return S_ISREG(info.st_mode) ? FileService::EntryKind::kRegularFile
+                                 : FileService::EntryKind::kOther;
+}
+
+std::vector<std::string> PosixDirectory::spellingsOf(const std::string& path,
+                                                     const std::string& resolved) {
+    const std::string name = nameOf(resolved);
+    if (name.empty()) return {};
+    const std::string folder = folderOf(resolved);
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return {};
+    const std::string wanted = Text::upperCase(name);
+    const std::string prefix = folderOf(path);
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view entryName(entry->d_name);
+        if (entryName.size() == wanted.size() && Text::upperCase(entryName) == wanted)
+            found.push_back(prefix + std::string(entryName));
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool PosixDirectory::renameIfFree(const std::string& from, const std::string& to, Where where) {
+    if (from.empty() || to.empty() || from.find('\0') != std::string::npos ||
+        to.find('\0') != std::string::npos)
+        raiseFailure(FailureCode::kBadFileName, "no file can have this name", to, where);
+    int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        // A file system without the rename that never replaces (NFS among
+        // them): a hard link under the new name, which fails when the name
+        // is taken, then the old name removed.
+        rc = ::link(from.c_str(), to.c_str());
+        if (rc == 0 && ::unlink(from.c_str()) != 0) {
+            const int err = errno;
+            ::unlink(to.c_str());
+            raiseSystemFailure(err, absolute(from), where);
+        }
+        if (rc != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)) {
+            // Nor hard links (a FAT or SMB share): the new name is looked
+            // at first. Whoever calls this holds a lock that keeps the
+            // door's other nodes from taking the name meanwhile.
+            if (entryKind(to) != FileService::EntryKind::kNone) return false;
+            rc = ::rename(from.c_str(), to.c_str());
+        }
+    }
+    if (rc != 0) {
+        if (errno == EEXIST) return false;
+        raiseSystemFailure(errno, absolute(from), where);
+    }
+    syncFolder(to);
+    return true;
+}
+
+std::string PosixDirectory::resolvedPath(const std::string& resolved) {
+    const std::string full = absolute(resolved);
+    const std::string folder = folderOf(full);
+    if (folder.empty()) return full;  // no working directory to tell
+    const std::filesystem::path written(folder.size() == 1 ? folder
+                                                           : folder.substr(0, folder.size() - 1));
+    std::error_code failed;
+    std::filesystem::path real = std::filesystem::weakly_canonical(written, failed);
+    if (failed) real = written.lexically_normal();
+    std::string result = real.string();
+    if (result.empty() || result.back() != '/') result += '/';
+    return result + nameOf(full);
+}
+
+}  // namespace rattlebone
