@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "game/ledger_files.h"
+#include "game/monthly_purge.h"
 #include "game/score_bulletin.h"
 #include "platform/file_guard.h"
 #include "platform/key_traps.h"
@@ -22,9 +24,9 @@ namespace {
 constexpr std::uint64_t kScanChunk = 512;
 
 int openLedger(FileService& files) {
-    return whileDoing("open the ledger", PlayerLedger::kFileName, [&] {
-        return files.openRecordFile(PlayerLedger::kFileName, PlayerRecord::kSize);
-    });
+    const std::string name = LedgerFiles::name(files);
+    return whileDoing("open the ledger", name,
+                      [&] { return files.openRecordFile(name, PlayerRecord::kSize); });
 }
 
 std::string ledgerName(const std::string& callerName) {
@@ -113,18 +115,9 @@ std::optional<std::uint64_t> PlayerLedger::find(int handle, const std::string& n
 }
 
 void PlayerLedger::purgeIfNewMonth() {
-    FileService& files = runtime_.files();
     Lock lock(*this);
-    {
-        FileGuard ledger(files, openLedger(files));
-        PlayerRecord::Bytes bytes{};
-        if (whileDoing("read the ledger", kFileName,
-                       [&] { return files.readRecords(ledger.handle(), 1, 1, bytes); }) == 1)
-            record_ = PlayerRecord::decode(bytes);
-    }
-    const std::string today = runtime_.clock().dateText();
-    if (record_.date.substr(0, 2) != today.substr(0, 2))
-        whileDoing("delete last month's ledger", kFileName, [&] { files.remove(kFileName); });
+    MonthlyPurge(runtime_.files(), runtime_.clock(), call_.programName)
+        .run(bulletinFile_, scoreFile_);
 }
 
 void PlayerLedger::checkIn() {

@@ -15,16 +15,17 @@ class KeyTraps;
 class ClosingSequence;
 class OutputSupervisor;
 
-// The players' ledger, crapuser.dat: one 50-byte PlayerRecord per player,
-// no header. The file is opened, used and closed inside each operation and
-// never held open across the game; between check-in and store the caller's
-// record lives only in memory.
+// The players' ledger, crapuser.dat (found in any letter case, see
+// LedgerFiles): one 50-byte PlayerRecord per player, no header. The file is
+// opened, used and closed inside each operation and never held open across
+// the game; between check-in and store the caller's record lives only in
+// memory.
 //
 // Several nodes of one BBS may run the door at once against the same file,
 // so every operation holds an exclusive lock for its short duration. The
 // lock is taken on a lock file beside the ledger rather than on the ledger
-// itself, because the monthly purge deletes the ledger: a node waiting for
-// a lock on a deleted file would go on to read or write a file nobody sees.
+// itself, because the monthly purge renames the ledger away: a node waiting
+// for a lock on a renamed file would go on to read or write last month's.
 class PlayerLedger {
   public:
     static constexpr const char* kFileName = "crapuser.dat";
@@ -44,8 +45,8 @@ class PlayerLedger {
                  const std::string& scoreFile, Terminal& terminal, KeyTraps& traps,
                  ClosingSequence& closing, OutputSupervisor& supervisor);
 
-    // Deletes the ledger when the month of record 1's date differs from
-    // today's (a ledger without a whole record 1 is deleted too).
+    // At a new month, keeps last month's ledger and bulletins under dated
+    // names and starts the ledger again (see MonthlyPurge).
     void purgeIfNewMonth();
 
     // Finds or creates the caller's record, counts the play and restarts a

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "call/call_context.h"
+#include "call/door_files.h"
 #include "platform/door_failure.h"
 #include "platform/runtime_services.h"
 
@@ -19,7 +20,7 @@ class DoorExit;
 // kept in the call's end notes, for the sysop's standard error.
 class ErrorTrap {
   public:
-    static constexpr const char* kLogFile = "door.ERR";
+    static constexpr const char* kLogFile = DoorFiles::kFailureLog;
 
     ErrorTrap(RuntimeServices& runtime, CallContext& call, Terminal& terminal,
               TimeKeeper& timeKeeper, ClosingSequence& closing, DoorExit& exit);

@@ -87,10 +87,10 @@ const DamagedLedger kLedgers[] = {
          EXPECT_EQ(recordAt(after, 3), record(kSysop, today, -4, 250));
      }},
     {"NothingButGarbage", [](const std::string&) { return garbage(1000, 9); },
-     [](const std::string&, const std::string& after, const std::string& today) {
-         // Record 1's month is no month: the monthly purge empties the file,
-         // and the caller starts it again.
-         EXPECT_EQ(after, record(kSysop, today, 1, 250));
+     [](const std::string& before, const std::string& after, const std::string& today) {
+         // Record 1's date is no date, so no new month has begun: the ledger
+         // is kept and the caller joins it after its whole records.
+         EXPECT_EQ(after, before + record(kSysop, today, 1, 250));
      }},
 };
 

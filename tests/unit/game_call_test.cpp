@@ -113,7 +113,8 @@ TEST(GameCall, LocalPlaysAreCountedUntilTheFourthCallIsRefused) {
     EXPECT_EQ(ledgerOf(rt), sysopRecord("06-16-1992", 1, k325));
 
     // A new month: the ledger is purged before the ANSI question, and the
-    // player starts again at 250.
+    // player starts again at 250. June's ledger is kept under its month.
+    const std::string june = ledgerOf(rt);
     rt.scriptedClock().setStart(7, 1, 1992, 10, 0, 0);
     bool purgedBeforeQuestion = false;
     rt.whenScreenShows("Do you want ANSI?", [&] {
@@ -126,6 +127,7 @@ TEST(GameCall, LocalPlaysAreCountedUntilTheFourthCallIsRefused) {
     }
     EXPECT_TRUE(purgedBeforeQuestion);
     EXPECT_EQ(ledgerOf(rt), sysopRecord("07-01-1992", 1, k250));
+    EXPECT_EQ(rt.fileBytes("crapuser-1992-06.dat"), june);
 }
 
 TEST(GameCall, ACallThatEndsBeforeThePlayIsOverLeavesTheLedgerAlone) {

@@ -61,7 +61,7 @@ struct LedgerCase {
     std::string tail;  // bytes after the whole records (a torn write)
     std::string caller;
     std::string allowance;
-    bool purged;                          // the month purge deletes the file first
+    bool purged;                          // the month purge moves the file away first
     std::optional<std::uint64_t> number;  // empty: the caller is refused
     std::int16_t plays;
     double account;
@@ -72,7 +72,7 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 const LedgerCase kCases[] = {
     {"no ledger file at all", true, {}, "", "Sysop", "3", false, 1, 1, 250},
-    {"an empty ledger (purged too)", false, {}, "", "Sysop", "3", true, 1, 1, 250},
+    {"an empty ledger is kept: it has no month", false, {}, "", "Sysop", "3", false, 1, 1, 250},
     {"a new player after the last record",
      false,
      {rec("ANN", kToday, 1, 10), rec("BOB", kYesterday, 2, 20)},
@@ -274,16 +274,16 @@ const LedgerCase kCases[] = {
      1,
      1,
      250},
-    {"the same month of another year does not purge",
+    {"the same month of an earlier year purges",
      false,
      {rec("ANN", "06-01-1991", 1, 10), rec("SYSOP", "06-02-1991", 3, 77)},
      "",
      "Sysop",
      "3",
-     false,
-     2,
+     true,
      1,
-     77},
+     1,
+     250},
     {"only record 1's month is compared",
      false,
      {rec("ANN", "06-01-1992", 1, 10), rec("SYSOP", "04-02-1992", 3, 77)},
@@ -294,13 +294,13 @@ const LedgerCase kCases[] = {
      2,
      1,
      77},
-    {"a ledger without a whole record 1 is purged",
+    {"a ledger without a whole record 1 is kept",
      false,
      {},
-     padded("SYSOP") + "06-1",
+     padded("SYSOP") + "05-1",
      "Sysop",
      "3",
-     true,
+     false,
      1,
      1,
      250},
