@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "door/bulletin_names.h"
 #include "door/drop_file_reader.h"
 #include "platform/port_names.h"
 #include "platform/text.h"
@@ -76,6 +77,7 @@ void DoorCall::configuredSteps() {
     } else {
         config = readConfig(runtime_.files(), commandLine);
         if (!options_.dropFilePath.empty()) config.dropFilePath = options_.dropFilePath;
+        BulletinNames::check(runtime_.files(), config, commandLine);
         call.bbsName = config.bbsName;
         call.playsPerDay = config.playsPerDay;
         call.portSpeed = config.lockedSpeed;

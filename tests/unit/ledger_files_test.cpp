@@ -1,0 +1,167 @@
+// The ledger's file whatever the letter case of its name, and score
+// bulletin names that would replace one of the door's own files.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "door/door_call.h"
+#include "game/player_record.h"
+#include "support/scripted_runtime.h"
+#include "unit/drop_file_fixtures.h"
+
+namespace rattlebone::testing {
+namespace {
+
+using namespace dropfiles;
+
+constexpr const char* kToday = "06-15-1992";  // the scripted clock's date
+
+std::string recordBytes(const std::string& name, const std::string& date, std::int16_t plays,
+                        double account) {
+    std::string padded = name;
+    padded.resize(PlayerRecord::kNameSize, ' ');
+    PlayerRecord::Bytes bytes = PlayerRecord{padded, date, plays, account}.encode();
+    return {bytes.begin(), bytes.end()};
+}
+
+std::set<std::string> namesIn(const ScriptedRuntime& rt) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(rt.directory()))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A LOCAL call that quits at the first bet: one play stored.
+ExitStatus playLocally(ScriptedRuntime& rt) {
+    rt.typeLocal("y\r\rq\r");
+    DoorCall call(rt);
+    return call.run();
+}
+
+const std::string kOthers = recordBytes("ANN", "06-14-1992", 1, 10);
+const std::string kSysopBefore = recordBytes("SYSOP", "06-14-1992", 3, 300);
+const std::string kSysopAfter = recordBytes("SYSOP", kToday, 1, 300);
+
+TEST(LedgerFiles, ALedgerInAnyLetterCaseIsFoundAndKept) {
+    const struct {
+        const char* what;
+        std::vector<std::string> spellings;  // each holding the players
+        std::string used;
+    } cases[] = {
+        {"upper case", {"CRAPUSER.DAT"}, "CRAPUSER.DAT"},
+        {"mixed case", {"CrapUser.Dat"}, "CrapUser.Dat"},
+        {"the exact name before the others", {"CRAPUSER.DAT", "crapuser.dat"}, "crapuser.dat"},
+        {"else the first in byte order", {"crapUser.dat", "CrapUser.dat"}, "CrapUser.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedRuntime rt("LOCAL");
+        for (const std::string& name : c.spellings) writeFile(rt, name, kOthers + kSysopBefore);
+        EXPECT_EQ(playLocally(rt), ExitStatus::kOrderly);
+        for (const std::string& name : c.spellings)
+            EXPECT_EQ(rt.fileBytes(name),
+                      name == c.used ? kOthers + kSysopAfter : kOthers + kSysopBefore)
+                << name;
+        std::set<std::string> expected(c.spellings.begin(), c.spellings.end());
+        expected.insert({"crapuser.lck", "RATLBONE.BBS", "RATLBONE.SCR"});
+        EXPECT_EQ(namesIn(rt), expected);
+    }
+}
+
+TEST(LedgerFiles, AnUpperCaseLedgerIsKeptAtANewMonthUnderItsOwnCase) {
+    ScriptedRuntime rt("LOCAL");
+    const std::string may = recordBytes("SYSOP", "05-14-1992", 3, 300);
+    writeFile(rt, "CRAPUSER.DAT", may);
+    EXPECT_EQ(playLocally(rt), ExitStatus::kOrderly);
+    EXPECT_EQ(rt.fileBytes("CRAPUSER-1992-05.DAT"), may);
+    // The new month's ledger is made under the door's own name.
+    EXPECT_EQ(rt.fileBytes("crapuser.dat"), recordBytes("SYSOP", kToday, 1, 250));
+    EXPECT_FALSE(std::filesystem::exists(rt.path("CRAPUSER.DAT")));
+}
+
+void writeConfig(const ScriptedRuntime& rt, const std::string& bulletin,
+                 const std::string& scoreFile) {
+    writeFile(rt, "door.cfg",
+              joinLines({"RATTLE BBS", "JOHN SYSOP", "", "DROP.FIL", "DOOR.SYS", bulletin,
+                         scoreFile, "3", "NO"},
+                        "\r\n"));
+    writeFile(rt, "DROP.FIL", joinLines(doorSys52(), "\r\n"));
+}
+
+TEST(BulletinNames, ANameThatWouldReplaceADoorFileIsRefusedAtStartUp) {
+    const struct {
+        const char* bulletin;
+        const char* scoreFile;
+        int line;          // the line refused
+        const char* said;  // what the line names
+    } cases[] = {
+        {"crapuser.dat", "RATLBONE.SCR", 6, "the ledger, crapuser.dat"},
+        {"CRAPUSER.DAT", "RATLBONE.SCR", 6, "the ledger, crapuser.dat"},
+        {"./crapuser.lck", "RATLBONE.SCR", 6, "the ledger's lock file, crapuser.lck"},
+        {"door.err", "RATLBONE.SCR", 6, "the failure log, door.ERR"},
+        {"RATLBONE.BBS", "ratlbone.bbs", 6, "the file of line 7, ratlbone.bbs"},
+        {"RATLBONE.BBS", "CrapUser.Dat", 7, "the ledger, crapuser.dat"},
+        {"here/crapuser.dat", "RATLBONE.SCR", 6, "the ledger, crapuser.dat"},
+        {"sub/../CRAPUSER.dat", "RATLBONE.SCR", 6, "the ledger, crapuser.dat"},
+        {"DIR/crapuser.dat", "RATLBONE.SCR", 6, "the ledger, crapuser.dat"},
+        {"UP/crapuser.dat", "RATLBONE.SCR", 6, "the ledger, crapuser.dat"},
+        {"DOOR.CFG", "RATLBONE.SCR", 6, "the configuration file, door.cfg"},
+        {"RATLBONE.BBS", "drop.fil", 7, "the drop file, DROP.FIL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bulletin) + ", " + c.scoreFile);
+        ScriptedRuntime rt("door.cfg");
+        const std::string folder = std::filesystem::path(rt.directory()).filename().string();
+        auto expand = [&](std::string name) {
+            if (name.starts_with("DIR/")) name.replace(0, 3, rt.directory());
+            if (name.starts_with("UP/")) name.replace(0, 2, "../" + folder);
+            return name;
+        };
+        const std::string bulletin = expand(c.bulletin);
+        std::filesystem::create_symlink(".", rt.path("here"));
+        std::filesystem::create_directory(rt.path("sub"));
+        writeConfig(rt, bulletin, c.scoreFile);
+        const std::string ledger = kOthers + recordBytes("JANE CALLER", "06-14-1992", 1, 500);
+        writeFile(rt, "crapuser.dat", ledger);
+        rt.whenSent("Do you want ANSI?", [&rt] { rt.callerSends("n\r\rq\r"); });
+
+        DoorCall call(rt);
+        EXPECT_EQ(call.run(), ExitStatus::kFailure);
+        const std::string refused =
+            c.line == 6 ? "cannot write the score bulletin " + bulletin + ": line 6"
+                        : "cannot write the score file " + std::string(c.scoreFile) + ": line 7";
+        EXPECT_EQ(call.endNotes(),
+                  std::vector<std::string>{refused + " of the configuration door.cfg names " +
+                                           c.said + ", and the bulletin would replace it"});
+        EXPECT_TRUE(rt.screenContains("Bad file name specified")) << rt.screenText();
+        EXPECT_TRUE(rt.fileBytes("door.ERR").starts_with("Rattlebone ERROR 64 at line "));
+        // Refused before the caller's line is opened or any file written.
+        EXPECT_TRUE(rt.line().openStrings.empty());
+        EXPECT_EQ(rt.fileBytes("crapuser.dat"), ledger);
+        EXPECT_EQ(namesIn(rt), (std::set<std::string>{"crapuser.dat", "door.cfg", "DROP.FIL",
+                                                      "door.ERR", "here", "sub"}));
+    }
+}
+
+// A bulletin name that is a symbolic link to the ledger is no clash: the
+// bulletin is put in place of the link, and the ledger is left alone.
+TEST(BulletinNames, ALinkToTheLedgerIsReplacedNotFollowed) {
+    ScriptedRuntime rt("door.cfg");
+    writeConfig(rt, "link.bbs", "RATLBONE.SCR");
+    writeFile(rt, "crapuser.dat", kOthers);
+    std::filesystem::create_symlink("crapuser.dat", rt.path("link.bbs"));
+    rt.whenSent("Do you want ANSI?", [&rt] { rt.callerSends("n\r\rq\r"); });
+    DoorCall call(rt);
+    EXPECT_EQ(call.run(), ExitStatus::kOrderly);
+    EXPECT_EQ(rt.fileBytes("crapuser.dat"), kOthers + recordBytes("JANE CALLER", kToday, 1, 250));
+    EXPECT_FALSE(std::filesystem::is_symlink(rt.path("link.bbs")));
+    EXPECT_NE(rt.fileBytes("link.bbs").find("JANE CALLER"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rattlebone::testing
