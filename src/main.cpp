@@ -49,6 +49,9 @@ int main(int argc, char** argv) {
     // runtime has given the terminal back, so that no screen of the door's
     // paints over it or takes it away.
     std::string notes;
+    // A LOCAL game's last word, on standard output once the screen is
+    // closed: the sysop sees the account the game left.
+    std::string summary;
     try {
         rattlebone::PosixRuntime runtime(commandLine, headless, options.ports);
         std::string why;
@@ -59,11 +62,14 @@ int main(int argc, char** argv) {
         rattlebone::DoorCall call(runtime, options.call);
         status = call.run();
         for (const std::string& note : call.endNotes()) notes += "rattlebone: " + note + "\n";
+        if (!call.localSummary().empty()) summary = call.localSummary() + "\n";
     } catch (const std::exception& error) {
         // The runtime has given the terminal back by the time this runs.
         notes += std::string("rattlebone: internal error: ") + error.what() + "\n";
         status = ExitStatus::kFailure;
     }
+    if (!summary.empty()) std::fputs(summary.c_str(), stdout);
+    std::fflush(stdout);
     if (!notes.empty()) std::fputs(notes.c_str(), stderr);
     return static_cast<int>(status);
 }

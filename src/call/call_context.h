@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "call/program_version.h"
+#include "platform/line_kind.h"
 #include "platform/telnet_role.h"
 
 namespace rattlebone {
@@ -24,9 +25,10 @@ struct CallContext {
     std::string speedShown;
     std::string minutesLeft;
     std::string playsPerDay;
-    std::string node;                       // the BBS's node number, where the drop file names one
-    bool utf8 = false;                      // the caller's terminal takes UTF-8, not code page 437
+    std::string node;   // the BBS's node number (--node, or the drop file's); "" when unknown
+    bool utf8 = false;  // the caller's terminal takes UTF-8, not code page 437
     TelnetRole telnet = TelnetRole::kNone;  // what the caller's line speaks
+    LineKind lineKind = LineKind::kNone;    // what the caller's line is, once it is open
     std::uint16_t modemControlPort = 0;
     std::uint16_t modemStatusPort = 0;
     float endTime = 0;  // seconds since the call's first midnight
@@ -34,6 +36,13 @@ struct CallContext {
     // the terminal is given back: one line each, without the program's
     // name in front (what failed, on which file, and why).
     std::vector<std::string> endNotes;
+    // The failure that ended the call: its code (0 when none did) and what
+    // the sysop is told of it.
+    int failureCode = 0;
+    std::string failureLine;
+    // Why an orderly end came, where it was not the end of the play: "no
+    // plays left", "sent back".
+    std::string endCause;
     const std::string programName = "Rattlebone";
     const std::string programVersion{kProgramVersion};
     const std::string localErase = "\x1d \x1d";

@@ -14,6 +14,7 @@ std::string SerialLink::openString() const {
 void SerialLink::openLink() {
     runtime_.serial().setTelnet(call_.telnet);
     runtime_.serial().open(openString());
+    call_.lineKind = runtime_.serial().kind();
 }
 
 bool SerialLink::isOpen() const {

@@ -21,6 +21,11 @@ struct CallOptions {
     // The caller's line is a raw telnet connection: the door is the telnet
     // server on it.
     bool telnet = false;
+    // The board's node this call runs on, in place of the drop file's ("":
+    // the drop file's, if it names one).
+    std::string node;
+    // The call log, in place of rattlebone.log in the door's directory.
+    std::string logPath;
 };
 
 }  // namespace rattlebone

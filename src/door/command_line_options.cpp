@@ -1,9 +1,12 @@
 #include "door/command_line_options.h"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "call/call_context.h"
+#include "call/node_number.h"
+#include "platform/text.h"
 
 namespace rattlebone {
 namespace {
@@ -31,11 +34,30 @@ std::string addPort(SerialDeviceTable& ports, std::string_view value) {
     return "";
 }
 
+// The value of the option `name` when `arg` is it: "--name VALUE" (the next
+// argument, taken) or "--name=VALUE". Nothing when `arg` is another option,
+// or when the value is missing or empty, which `why` then tells.
+std::optional<std::string_view> valueOf(std::string_view arg, std::string_view name, int& i,
+                                        int argc, const char* const* argv, std::string& why) {
+    std::string_view value;
+    if (arg == name) {
+        if (i + 1 < argc) value = argv[++i];
+    } else if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+        value = arg.substr(name.size() + 1);
+    } else {
+        return std::nullopt;
+    }
+    if (!value.empty()) return value;
+    why = std::string(name) + (name == "--node" ? " wants a number" : " wants a path");
+    return std::nullopt;
+}
+
 }  // namespace
 
 CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) {
     CommandLineOptions options;
     std::vector<std::string_view> rest;
+    std::string why;  // a value-taking option given without its value
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -55,39 +77,46 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
             return version;
         } else if (arg == "--port") {
             if (i + 1 >= argc) return usage("--port wants COMn=DEVICE");
-            std::string why = addPort(options.ports, argv[++i]);
+            why = addPort(options.ports, argv[++i]);
             if (!why.empty()) return usage(why);
         } else if (arg.starts_with("--port=")) {
-            std::string why = addPort(options.ports, arg.substr(7));
+            why = addPort(options.ports, arg.substr(7));
             if (!why.empty()) return usage(why);
-        } else if (arg == "--dropfile" || arg.starts_with("--dropfile=")) {
-            std::string_view path;
-            if (arg == "--dropfile") {
-                if (i + 1 >= argc) return usage("--dropfile wants a path");
-                path = argv[++i];
-            } else {
-                path = arg.substr(11);
-            }
-            if (path.empty()) return usage("--dropfile wants a path");
+        } else if (auto value = valueOf(arg, "--dropfile", i, argc, argv, why)) {
             if (!options.call.dropFilePath.empty()) return usage("--dropfile given twice");
-            options.call.dropFilePath = std::string(path);
+            options.call.dropFilePath = std::string(*value);
+        } else if (auto value = valueOf(arg, "--log", i, argc, argv, why)) {
+            if (!options.call.logPath.empty()) return usage("--log given twice");
+            options.call.logPath = std::string(*value);
+        } else if (auto value = valueOf(arg, "--node", i, argc, argv, why)) {
+            if (!options.call.node.empty()) return usage("--node given twice");
+            options.call.node = nodeNumber(*value);
+            if (options.call.node.empty())
+                return usage("--node wants a number from 0 to 65535, not '" + std::string(*value) +
+                             "'");
         } else if (arg == "--utf8") {
             options.call.utf8 = true;
         } else if (arg == "--local-logon") {
             options.call.localLogon = true;
         } else if (arg == "--telnet") {
             options.call.telnet = true;
+        } else if (!why.empty()) {
+            return usage(why);
         } else {
             return usage("unknown option '" + std::string(arg) + "'");
         }
     }
-    std::string text;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (i > 0) text += ' ';
-        text += rest[i];
+    // One configuration path or LOCAL; an argument of blanks alone (a
+    // board's empty field) is none.
+    std::erase_if(rest, [](std::string_view word) {
+        return word.find_first_not_of(' ') == std::string_view::npos;
+    });
+    if (rest.size() > 1) {
+        std::string first(rest[0].substr(rest[0].find_first_not_of(' ')));
+        return usage("unexpected argument '" + std::string(rest[1]) + "' after " +
+                     (Text::upperCase(first) == "LOCAL" ? first : "'" + first + "'"));
     }
-    std::size_t start = text.find_first_not_of(' ');
-    options.doorCommandLine = start == std::string::npos ? "" : text.substr(start);
+    if (!rest.empty()) options.doorCommandLine = rest[0].substr(rest[0].find_first_not_of(' '));
     return options;
 }
 
@@ -98,9 +127,8 @@ bool CommandLineOptions::usesStandardStreams() const {
 }
 
 std::string CommandLineOptions::usageLine() {
-    return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--utf8] [--telnet] "
-           "[--local-logon] "
-           "(CONFIG | LOCAL)";
+    return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--node N] [--log PATH] "
+           "[--utf8] [--telnet] [--local-logon] (CONFIG | LOCAL)";
 }
 
 std::string CommandLineOptions::helpText() {
@@ -117,6 +145,10 @@ std::string CommandLineOptions::helpText() {
            "                      its caller; the local screen is then not shown\n"
            "  --dropfile PATH     read this drop file instead of the one on line 4 of\n"
            "                      CONFIG, so that one CONFIG serves every node\n"
+           "  --node N            the board's node this call runs on, for the call log\n"
+           "                      (default: the node the drop file names, if any)\n"
+           "  --log PATH          append the call log to PATH instead of rattlebone.log\n"
+           "                      in the current directory\n"
            "  --utf8              talk UTF-8 with the caller instead of code page 437\n"
            "  --local-logon       a drop file that says the call is local is the sysop's\n"
            "                      own logon at this terminal (the local screen and the\n"

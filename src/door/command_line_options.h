@@ -8,7 +8,8 @@
 namespace rattlebone {
 
 // The door's command line: `rattlebone [--port COMn=DEVICE]... [--dropfile PATH]
-// [--utf8] [--telnet] (CONFIG | LOCAL)`, or --help or --version alone.
+// [--node N] [--log PATH] [--utf8] [--telnet] [--local-logon] (CONFIG | LOCAL)`,
+// options anywhere, or --help or --version alone.
 struct CommandLineOptions {
     enum class Action {
         kRun,      // run the door with `doorCommandLine`
@@ -20,10 +21,12 @@ struct CommandLineOptions {
     Action action = Action::kRun;
     // Which device each COM port stands for, keyed "COM1", "COM2", ...
     SerialDeviceTable ports;
-    // --dropfile, --utf8 and --telnet, for the call.
+    // --dropfile, --node, --log, --utf8, --telnet and --local-logon, for the
+    // call.
     CallOptions call;
-    // What is left after the options, joined by blanks, leading blanks
-    // removed: the configuration path or LOCAL, or "" when none was given.
+    // The one argument beside the options, leading blanks removed: the
+    // configuration path or LOCAL, or "" when none was given. A second one
+    // is a usage error.
     std::string doorCommandLine;
     // Why the command line is malformed (Action::kUsage).
     std::string error;

@@ -1,16 +1,22 @@
 #include "door/door_call.h"
 
 #include <csignal>
+#include <exception>
 
 #include "door/bulletin_names.h"
 #include "door/drop_file_reader.h"
+#include "platform/cp437.h"
+#include "platform/number_text.h"
 #include "platform/port_names.h"
 #include "platform/text.h"
 
 namespace rattlebone {
 
 DoorCall::DoorCall(RuntimeServices& runtime, CallOptions options)
-    : runtime_(runtime), options_(std::move(options)), parts_(runtime, options_) {}
+    : runtime_(runtime),
+      options_(std::move(options)),
+      parts_(runtime, options_),
+      log_(runtime, options_.logPath) {}
 
 bool DoorCall::isLocalCommandLine(std::string_view commandLine) {
     return Text::upperCase(commandLine) == "LOCAL";
@@ -22,12 +28,49 @@ ExitStatus DoorCall::run() {
         FileService& files;
         ~ReadCheck() { files.setReadCheck({}); }
     } readCheck{runtime_.files()};
+    ExitStatus status = ExitStatus::kOrderly;
     try {
         runDoor();
     } catch (const CallEnded& ended) {
-        return ended.status;
+        status = ended.status;
+    } catch (const std::exception& error) {
+        // A fault of the door itself: logged, then told on standard error.
+        if (started_)
+            callEnded(ExitStatus::kFailure, std::string("internal error: ") + error.what());
+        throw;
     }
-    return ExitStatus::kOrderly;
+    if (started_) callEnded(status);
+    return status;
+}
+
+CallLog::Standing DoorCall::standing() const {
+    CallLog::Standing standing;
+    const PlayerLedger& ledger = parts_.ledger;
+    if (ledger.recordNumber() == 0) return standing;
+    // Checked in, or turned away with the record as the ledger holds it;
+    // the record reaches the ledger only when the play is stored.
+    standing.known = true;
+    standing.account = admitted_ ? accountAtCheckIn_ : ledger.record().account;
+    standing.accountAfter = ledger.stored() ? ledger.record().account : standing.account;
+    standing.playsToday = ledger.record().playsToday;
+    return standing;
+}
+
+void DoorCall::callEnded(ExitStatus status, const std::string& why) {
+    CallContext& call = parts_.context;
+    // The command line's node wins, even where a drop file that named
+    // another failed part-way.
+    if (!options_.node.empty()) call.node = options_.node;
+    const CallLog::Standing now = standing();
+    log_.logEnd(call, now, status, why);
+    if (!call.local || !now.known) return;
+    auto plain = [](double value) {
+        std::string text = NumberText::ofDouble(value);
+        return text.front() == ' ' ? text.substr(1) : text;
+    };
+    localSummary_ = Cp437::toUtf8(Text::trimPadding(call.callerName)) + ": account " +
+                    plain(now.accountAfter) + ", " + std::to_string(now.playsToday) + " of " +
+                    plain(NumberText::valueOf(call.playsPerDay)) + " plays today";
 }
 
 void DoorCall::onSignal(int signal) {
@@ -48,11 +91,15 @@ void DoorCall::runDoor() {
         runtime_.present();
         throw CallEnded{ExitStatus::kEmptyCommandLine};
     }
+    started_ = true;
+    log_.logStart(parts_.context);
     parts_.keyTraps.onSignal([this](int signal) { onSignal(signal); });
     // Between the reads of a file too: a long ledger scan, or a file on a
     // slow disk, ends with the call.
     runtime_.files().setReadCheck([this] { parts_.keyTraps.serveSignal(); });
-    runtime_.random().seed(runtime_.clock().secondsOfDay());
+    // Seeded by the system, not the clock: two nodes that start in the same
+    // second must not roll the same dice.
+    runtime_.random().seedFromSystem();
     console.setColour(13, 0);
     parts_.errorTrap.install();
     try {
@@ -66,6 +113,7 @@ void DoorCall::configuredSteps() {
     CallContext& call = parts_.context;
     DoorConfig& config = parts_.config;
     const std::string commandLine = runtime_.commandLine();
+    call.node = options_.node;
     if (isLocalCommandLine(commandLine)) {
         call.local = true;
         call.callerName = "Sysop";
@@ -85,6 +133,8 @@ void DoorCall::configuredSteps() {
         // otherwise the line is opened from what the drop file left.
         DropFileReader(runtime_.files(), parts_.terminal, runtime_.serial())
             .readDropFile(config, call);
+        // The node the command line gives wins over the drop file's.
+        if (!options_.node.empty()) call.node = options_.node;
         if (call.local && !options_.localLogon) takeCallerOnStandardStreams();
         if (call.local && !runtime_.hasLocalConsole()) localLogonWithoutTerminal();
         if (!call.local) {
@@ -98,6 +148,8 @@ void DoorCall::configuredSteps() {
     askAnsi();
     parts_.title.show();
     parts_.ledger.checkIn();
+    admitted_ = true;
+    accountAtCheckIn_ = parts_.ledger.record().account;
     parts_.game.play(parts_.ledger.record());
     parts_.closing.closeDoor();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "call/exit_status.h"
+#include "door/call_log.h"
 #include "door/call_options.h"
 #include "door/call_parts.h"
 #include "platform/runtime_services.h"
@@ -28,6 +29,12 @@ class DoorCall {
     // ended and the terminal is given back (see CallContext::endNotes).
     const std::vector<std::string>& endNotes() const { return parts_.context.endNotes; }
 
+    // For a game at the sysop's own terminal that reached the ledger, one
+    // line for the sysop's standard output once the screen is closed:
+    // "SYSOP: account 1650, 1 of 3 plays today". "" for any other call
+    // (a remote call's standard output may be the caller's line).
+    const std::string& localSummary() const { return localSummary_; }
+
   private:
     void runDoor();
     void configuredSteps();
@@ -42,10 +49,19 @@ class DoorCall {
     [[noreturn]] void localLogonWithoutTerminal();
     void askAnsi();
     void onSignal(int signal);
+    // The call log's end line and the LOCAL summary, once the call has
+    // ended (every end comes through run()).
+    void callEnded(ExitStatus status, const std::string& why = {});
+    CallLog::Standing standing() const;
 
     RuntimeServices& runtime_;
     CallOptions options_;
     CallParts parts_;
+    CallLog log_;
+    bool started_ = false;  // past the empty command line: the call is logged
+    bool admitted_ = false;
+    double accountAtCheckIn_ = 0;
+    std::string localSummary_;
 };
 
 }  // namespace rattlebone

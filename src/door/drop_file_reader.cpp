@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "call/node_number.h"
 #include "platform/door_failure.h"
 #include "platform/file_guard.h"
 #include "platform/number_text.h"
@@ -76,6 +77,14 @@ std::string pcBoardSpeed(const unsigned char* bytes, std::size_t width) {
     digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
     if (digits.empty()) raiseFailure(FailureCode::kBadSpeed, kNoSpeed);
     return digits;
+}
+
+// The PCBOARD node byte (offset 111): boards write a digit character or the
+// node's number as a binary byte; a blank or a zero byte names no node.
+std::string pcBoardNode(unsigned char byte) {
+    if (byte == 0 || byte == ' ') return "";
+    if (byte >= '0' && byte <= '9') return std::string(1, static_cast<char>(byte));
+    return std::to_string(byte);
 }
 
 // The descriptor a DOOR32.SYS handle line names: a whole number from 0 up;
@@ -174,6 +183,7 @@ void DropFileReader::readDoorSys(const DoorConfig& config, CallContext& call) {
     const DropLines lines = readLines(config.dropFilePath);
     call.callerName = lines.line(10);
     call.minutesLeft = field(lines.line(19));
+    call.node = nodeNumber(field(lines.line(4)));
     const std::string port = field(lines.line(1));
     if (port == "COM0:") {
         setLocal(call);
@@ -216,6 +226,7 @@ void DropFileReader::readPcBoard(const DoorConfig& config, CallContext& call) {
             break;
     }
     call.sendLineFeed = true;
+    call.node = pcBoardNode(record[111]);
     const auto minutes = static_cast<std::int16_t>(record[109] | (record[110] << 8));
     call.minutesLeft = NumberText::ofSingle(static_cast<float>(minutes));
     const unsigned char port = record[125];
@@ -279,7 +290,7 @@ void DropFileReader::readDoor32(const DoorConfig& config, CallContext& call) {
     // where the board keeps no handle.
     call.callerName = field(lines[7]).empty() ? field(lines[6]) : field(lines[7]);
     call.minutesLeft = field(lines[9]);
-    call.node = field(lines[11]);
+    call.node = nodeNumber(field(lines[11]));
     // Boards disagree on the comm type, so the handle decides: a descriptor
     // that is an open socket or terminal is the caller's line. Descriptors 0
     // to 2 are the door's own standard streams (and 0 is what boards write

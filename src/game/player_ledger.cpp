@@ -167,6 +167,7 @@ void PlayerLedger::refuse() {
     terminal_.print("I'm sorry, you have used all of your plays today. Try again tomorrow.", 12);
     terminal_.printLine();
     traps_.busyPause(kRefusalPauseSteps);
+    call_.endCause = "no plays left";
     closing_.closeDoor();
 }
 
@@ -185,6 +186,7 @@ void PlayerLedger::store() {
     PlayerRecord::Bytes bytes = record_.encode();
     whileDoing("write the ledger", kFileName,
                [&] { files.writeRecord(ledger.handle(), recordNumber_, bytes); });
+    stored_ = true;
     // Under the same lock, so that every node's bulletin shows the ledger
     // as one store left it.
     ScoreBulletin(files, runtime_.clock()).publish(ledger.handle(), bulletinFile_, scoreFile_);

@@ -63,8 +63,11 @@ class PlayerLedger {
 
     PlayerRecord& record() { return record_; }
     const PlayerRecord& record() const { return record_; }
-    // The caller's record number, counted from 1.
+    // The caller's record number, counted from 1; 0 until the check-in has
+    // found or made the caller's record.
     std::uint64_t recordNumber() const { return recordNumber_; }
+    // True once the store has written the caller's record.
+    bool stored() const { return stored_; }
 
   private:
     class Lock;
@@ -87,6 +90,7 @@ class PlayerLedger {
     OutputSupervisor& supervisor_;
     PlayerRecord record_;
     std::uint64_t recordNumber_ = 0;
+    bool stored_ = false;
 };
 
 }  // namespace rattlebone

@@ -55,7 +55,10 @@ class FileService {
     // holds a lock on it.
     virtual bool tryLockExclusive(int handle, Where where = Where::current()) = 0;
 
+    // A file opened for appending, created when missing: every write lands
+    // at its end, whoever else appends to it meanwhile.
     virtual int openAppend(const std::string& path, Where where = Where::current()) = 0;
+    // Appends the bytes and flushes them to the disk.
     virtual void write(int handle, std::string_view bytes, Where where = Where::current()) = 0;
 
     // Puts `contents` in place as the whole file at `path`, created or

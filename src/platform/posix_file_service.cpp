@@ -315,6 +315,10 @@ void PosixFileService::write(int handle, std::string_view bytes, Where where) {
         f.created = false;
         bytes.remove_prefix(static_cast<std::size_t>(put));
     }
+    // A log line is on the disk before the call goes on. A FIFO or a device
+    // that takes appends (/dev/null) has nothing to sync.
+    if (::fdatasync(f.fd) != 0 && errno != EINVAL && errno != EROFS)
+        raiseSystemFailure(errno, shown(f.path), where);
 }
 
 void PosixFileService::replaceFile(const std::string& path, std::string_view contents,

@@ -11,6 +11,9 @@ namespace rattlebone {
 class PosixRandom final : public RandomSource {
   public:
     void seed(float seed) override;
+    // 64 bits from getrandom(2); where the kernel cannot give them without
+    // waiting, the wall and monotonic clocks' nanoseconds and the process id.
+    void seedFromSystem() override;
     float next() override;
 
   private:

@@ -55,6 +55,10 @@ void PosixRuntime::ensureConsole() {
     if (serial_.openedStandardStreams() || !curses_.start()) headless_ = true;
 }
 
+long PosixRuntime::processId() {
+    return static_cast<long>(::getpid());
+}
+
 bool PosixRuntime::hasLocalConsole() const {
     return !headless_ && !serial_.openedStandardStreams();
 }

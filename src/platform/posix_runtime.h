@@ -45,6 +45,7 @@ class PosixRuntime final : public RuntimeServices {
     RandomSource& random() override { return random_; }
     void runShell(Where where = Where::current()) override;
     std::string commandLine() override { return commandLine_; }
+    long processId() override;
     void waitForInput(double maxSeconds) override;
     void pauseStep() override;
     void sleepFor(double seconds) override;

@@ -72,6 +72,14 @@ void PosixSerialPort::open(const std::string& openString, Where where) {
     startTelnet();
 }
 
+LineKind PosixSerialPort::kind() const {
+    if (readFd_ < 0) return LineKind::kNone;
+    if (telnet_) return LineKind::kTelnet;
+    if (isSocket_) return LineKind::kSocket;
+    if (ownsDescriptor_ || readFd_ != standardInput_) return LineKind::kDevice;
+    return LineKind::kStandardStreams;
+}
+
 void PosixSerialPort::startTelnet() {
     telnet_.reset();
     replies_.clear();

@@ -37,6 +37,7 @@ class PosixSerialPort final : public SerialPort {
     // are plain. The server role applies to any line.
     void setTelnet(TelnetRole role) override { telnetRole_ = role; }
     bool isOpen() const override { return readFd_ >= 0; }
+    LineKind kind() const override;
     void close() override;
     int waiting() override;
     std::string readChar(Where where = Where::current()) override;

@@ -42,6 +42,9 @@ class RuntimeServices {
 
     // The text after the program name, leading blanks removed.
     virtual std::string commandLine() = 0;
+    // The door's process id, which tells the calls of several nodes apart
+    // in a log they share.
+    virtual long processId() = 0;
 
     // Blocks until a local key or a caller's byte may be waiting, a signal
     // arrives, or `maxSeconds` have passed.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/door_failure.h"
+#include "platform/line_kind.h"
 #include "platform/telnet_role.h"
 
 namespace rattlebone {
@@ -21,6 +22,8 @@ class SerialPort {
     // the protocol stays inside the line.
     virtual void setTelnet(TelnetRole role) = 0;
     virtual bool isOpen() const = 0;
+    // What the open line is; LineKind::kNone when none is open.
+    virtual LineKind kind() const = 0;
     virtual void close() = 0;
     // Characters received and waiting to be read.
     virtual int waiting() = 0;

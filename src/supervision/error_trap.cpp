@@ -50,6 +50,8 @@ void ErrorTrap::appendFailureLog(int code, std::uint32_t location) {
 void ErrorTrap::handle(const DoorFailure& failure) {
     if (handling_) exit_.exitDoor(ExitStatus::kFailure);
     handling_ = true;
+    call_.failureCode = failure.code;
+    call_.failureLine = failure.sysopLine();
     note(failure);
     try {
         if (!timeKeeper_.started()) reportEarly(failure);

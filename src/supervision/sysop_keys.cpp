@@ -104,6 +104,7 @@ void SysopKeys::returnToBbs() {
     terminal_.print("Returning you to ", 11);
     terminal_.print(call_.bbsName, 14);
     terminal_.printLine();
+    call_.endCause = "sent back";
     closing_.closeDoor();
 }
 

@@ -67,6 +67,25 @@ TEST(PtyTerminal, TracksCursorAlternateScreenAndRawBytes) {
     EXPECT_EQ(term.received(), bytes + "\x1b[?12;25h\x1b[?1049l");
 }
 
+// What a program writes after leaving the alternate screen lands on the
+// main screen, beside what was there before it took the alternate one; the
+// painted screen keeps the program's last picture.
+TEST(PtyTerminal, MainScreenTakesWhatComesAfterTheAlternateScreen) {
+    PtyTerminal term;
+    writeSlave(term, "$ game\r\n\x1b[?1049h\x1b[H\x1b[2Jlast picture\x1b[?1049l\r\ngame over\r\n");
+    ASSERT_TRUE(
+        term.waitFor([](const PtyTerminal& t) { return t.mainScreenFindRow("game over") != 0; }));
+    EXPECT_EQ(term.rowText(1), "last picture");
+    EXPECT_EQ(term.findRow("game over"), 0);
+    EXPECT_EQ(term.mainScreenRowText(1), "$ game");
+    EXPECT_EQ(term.mainScreenFindRow("game over"), 3);
+    EXPECT_EQ(term.mainScreenFindRow("last picture"), 0);
+    // Taking the alternate screen again paints there once more.
+    writeSlave(term, "\x1b[?1049h\x1b[Hagain");
+    ASSERT_TRUE(term.waitFor("again"));
+    EXPECT_EQ(term.rowText(1), "againpicture");
+}
+
 TEST(PtyTerminal, CallerLineShowsCodePage437Glyphs) {
     PtyTerminal term(25, 80, PtyTerminal::Encoding::kCp437);
     writeSlave(term, "\x1b[33m\xC9\xCD\xBB\r\n\xB0\xDB");

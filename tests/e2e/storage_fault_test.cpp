@@ -4,7 +4,8 @@
 // failure log that cannot be written. Each is one clear failure through the
 // error trap: the caller still gets the report and the closing lines, no
 // record is lost or torn, the door does not loop, and standard error tells
-// the sysop what failed, on which file, and why.
+// the sysop what failed, on which file, and why (the call log, which the
+// same fault keeps from being written, last).
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -181,7 +182,8 @@ const StorageFault kStorageFaults[] = {
      "Permission denied",
      "",
      false,
-     {"lock the ledger DIR/crapuser.lck: *", "write the failure log DIR/door.ERR: *"}},
+     {"lock the ledger DIR/crapuser.lck: *", "write the failure log DIR/door.ERR: *",
+      "write the call log DIR/rattlebone.log: *"}},
     {"LedgerFileReadOnly",
      twoPlayerLedger(),
      [](RemoteDoor& call, Guards& guards) {
@@ -197,14 +199,16 @@ const StorageFault kStorageFaults[] = {
      "",
      "Rattlebone ERROR 61 at line ",
      false,
-     {"write the ledger DIR/crapuser.dat: No space left on device"}},
+     {"write the ledger DIR/crapuser.dat: No space left on device",
+      "write the call log DIR/rattlebone.log: No space left on device"}},
     {"DiskFullInsideTheRecord",
      ledgerEndingInsideARecord(),
      [](RemoteDoor& call, Guards& guards) { return onFullDisk(call, guards, "earlier line\r\n"); },
      "",
      "Rattlebone ERROR 61 at line ",
      false,
-     {"write the ledger DIR/crapuser.dat: No space left on device"}},
+     {"write the ledger DIR/crapuser.dat: No space left on device",
+      "write the call log DIR/rattlebone.log: No space left on device"}},
     // The record fits in the ledger's last block, the bulletins do not, and
     // door.ERR cannot be written either: the report needs no disk.
     {"DiskFullAtTheBulletins",
@@ -214,7 +218,8 @@ const StorageFault kStorageFaults[] = {
      "",
      true,
      {"write the score bulletin DIR/RATLBONE.BBS: No space left on device",
-      "write the failure log DIR/door.ERR: No space left on device"}},
+      "write the failure log DIR/door.ERR: No space left on device",
+      "write the call log DIR/rattlebone.log: No space left on device"}},
     {"FailureLogNotWritable",
      twoPlayerLedger(),
      [](RemoteDoor& call, Guards& guards) {

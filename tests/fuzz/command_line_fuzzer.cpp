@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "call/node_number.h"
 #include "door/command_line_options.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/port_names.h"
@@ -42,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case Action::kRun: {
             const std::string& rest = options.doorCommandLine;
             fuzzing::require(rest.empty() || rest.front() != ' ', "a leading blank kept");
+            const std::string& node = options.call.node;
+            fuzzing::require(node.empty() || nodeNumber(node) == node, "a node kept unnormalised");
             for (const auto& [name, device] : options.ports) {
                 auto number = comPortNumber(name);
                 fuzzing::require(number && name == "COM" + std::to_string(*number),

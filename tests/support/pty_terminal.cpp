@@ -114,10 +114,19 @@ PtyTerminal::PtyTerminal(int rows, int columns, Encoding encoding)
     // is seen in the output itself (alternateScreen()).
     vterm_screen_enable_altscreen(screen_, 0);
     vterm_screen_reset(screen_, 1);
+    twoScreens_ = vterm_new(rows, columns);
+    vterm_set_utf8(twoScreens_, 1);
+    // Its answers to queries are the first emulator's to give.
+    vterm_output_set_callback(
+        twoScreens_, [](const char*, std::size_t, void*) {}, nullptr);
+    VTermScreen* both = vterm_obtain_screen(twoScreens_);
+    vterm_screen_enable_altscreen(both, 1);
+    vterm_screen_reset(both, 1);
 }
 
 PtyTerminal::~PtyTerminal() {
     if (vterm_ != nullptr) vterm_free(vterm_);
+    if (twoScreens_ != nullptr) vterm_free(twoScreens_);
     if (master_ >= 0) ::close(master_);
     if (slave_ >= 0) ::close(slave_);
 }
@@ -126,6 +135,7 @@ void PtyTerminal::resize(int rows, int columns) {
     rows_ = rows;
     columns_ = columns;
     vterm_set_size(vterm_, rows, columns);
+    vterm_set_size(twoScreens_, rows, columns);
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
@@ -138,16 +148,17 @@ void PtyTerminal::hangUp() {
     master_ = -1;
 }
 
-void PtyTerminal::watchPrivateModes(char byte) {
+bool PtyTerminal::watchPrivateModes(char byte) {
     // States: 0 text, 1 after ESC, 2 after ESC [, 3 inside ESC [ ? ...
+    bool switched = false;
     switch (scanState_) {
         case 0:
             if (byte == '\x1b') scanState_ = 1;
-            return;
+            return false;
         case 1:
             if (byte == '=' || byte == '>') applicationKeypad_ = byte == '=';
             scanState_ = byte == '[' ? 2 : (byte == '\x1b' ? 1 : 0);
-            return;
+            return false;
         case 2:
             if (byte == '?') {
                 scanState_ = 3;
@@ -155,11 +166,11 @@ void PtyTerminal::watchPrivateModes(char byte) {
             } else {
                 scanState_ = byte == '\x1b' ? 1 : 0;
             }
-            return;
+            return false;
         default:
             if ((byte >= '0' && byte <= '9') || byte == ';') {
                 scanParameters_ += byte;
-                return;
+                return false;
             }
             if (byte == 'h' || byte == 'l') {
                 std::size_t start = 0;
@@ -167,33 +178,38 @@ void PtyTerminal::watchPrivateModes(char byte) {
                     std::size_t end = scanParameters_.find(';', start);
                     if (end == std::string::npos) end = scanParameters_.size();
                     std::string mode = scanParameters_.substr(start, end - start);
-                    if (mode == "47" || mode == "1047" || mode == "1049")
+                    if (mode == "47" || mode == "1047" || mode == "1049") {
                         alternateScreen_ = byte == 'h';
+                        switched = true;
+                    }
                     if (mode == "1") applicationCursorKeys_ = byte == 'h';
                     start = end + 1;
                 }
             }
             scanState_ = byte == '\x1b' ? 1 : 0;
-            return;
+            return switched;
     }
 }
 
 void PtyTerminal::take(const char* bytes, std::size_t length) {
     received_.append(bytes, length);
-    for (std::size_t i = 0; i < length; ++i) watchPrivateModes(bytes[i]);
-    if (encoding_ == Encoding::kUtf8) {
-        vterm_input_write(vterm_, bytes, length);
-        return;
-    }
     std::string glyphs;
     for (std::size_t i = 0; i < length; ++i) {
         auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte < 0x80 || encoding_ == Encoding::kUtf8Caller)
+        if (byte < 0x80 || encoding_ != Encoding::kCp437)
             glyphs += static_cast<char>(byte);
         else
             Cp437::appendUtf8(glyphs, Cp437::toUnicode(byte));
+        if (!watchPrivateModes(bytes[i])) continue;
+        // The painted screen takes what comes up to the switch; past a
+        // switch to the main screen it takes nothing more.
+        if (paintedScreenLive_) vterm_input_write(vterm_, glyphs.data(), glyphs.size());
+        vterm_input_write(twoScreens_, glyphs.data(), glyphs.size());
+        glyphs.clear();
+        paintedScreenLive_ = alternateScreen_;
     }
-    vterm_input_write(vterm_, glyphs.data(), glyphs.size());
+    if (paintedScreenLive_) vterm_input_write(vterm_, glyphs.data(), glyphs.size());
+    vterm_input_write(twoScreens_, glyphs.data(), glyphs.size());
 }
 
 bool PtyTerminal::feed(std::chrono::milliseconds timeout) {
@@ -301,6 +317,31 @@ std::string PtyTerminal::dump() const {
         out += '\n';
     }
     return out;
+}
+
+std::string PtyTerminal::mainScreenRowText(int row) const {
+    if (row < 1 || row > rows_) return "";
+    VTermScreen* both = vterm_obtain_screen(twoScreens_);
+    std::string out;
+    for (int column = 0; column < columns_; ++column) {
+        VTermScreenCell raw{};
+        if (!vterm_screen_get_cell(both, VTermPos{row - 1, column}, &raw) || raw.chars[0] == 0) {
+            out += ' ';
+            continue;
+        }
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
+            if (raw.chars[i] == static_cast<std::uint32_t>(-1)) break;
+            appendUtf8(out, raw.chars[i]);
+        }
+    }
+    std::size_t end = out.find_last_not_of(' ');
+    return end == std::string::npos ? "" : out.substr(0, end + 1);
+}
+
+int PtyTerminal::mainScreenFindRow(std::string_view wanted) const {
+    for (int row = 1; row <= rows_; ++row)
+        if (mainScreenRowText(row).find(wanted) != std::string::npos) return row;
+    return 0;
 }
 
 int PtyTerminal::cursorRow() const {

@@ -96,6 +96,13 @@ class PtyTerminal {
     // Whether the last switch of the alternate screen seen in the output
     // turned it on.
     bool alternateScreen() const { return alternateScreen_; }
+    // The screen above keeps what the program painted last: once it leaves
+    // the alternate screen, what it writes goes to the main screen alone
+    // (until it takes the alternate screen again). What a terminal with both
+    // screens shows: the main screen once the program has left the
+    // alternate one (and the alternate one while the program is on it):
+    std::string mainScreenRowText(int row) const;        // trailing blanks trimmed
+    int mainScreenFindRow(std::string_view text) const;  // 0 when it does not show
     // Whether the keypad (ESC =) or the cursor keys (ESC [?1h) were last
     // put in their application mode, in which their keys send other bytes.
     bool applicationKeys() const { return applicationKeypad_ || applicationCursorKeys_; }
@@ -111,7 +118,9 @@ class PtyTerminal {
 
   private:
     void take(const char* bytes, std::size_t length);
-    void watchPrivateModes(char byte);
+    // Follows the private modes; true when the byte ends a switch of the
+    // alternate screen.
+    bool watchPrivateModes(char byte);
     friend struct VtermCallbacks;
 
     int rows_;
@@ -122,6 +131,10 @@ class PtyTerminal {
     std::string slavePath_;
     VTerm* vterm_ = nullptr;
     VTermScreen* screen_ = nullptr;
+    // The same bytes through a terminal that switches between its two
+    // screens, for the main screen.
+    VTerm* twoScreens_ = nullptr;
+    bool paintedScreenLive_ = true;  // the program is not past leaving the alternate screen
     std::string received_;
     bool cursorVisible_ = true;
     bool alternateScreen_ = false;

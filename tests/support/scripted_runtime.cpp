@@ -17,6 +17,7 @@
 
 #include "platform/cp437.h"
 #include "platform/door_failure.h"
+#include "platform/text.h"
 
 namespace rattlebone::testing {
 
@@ -31,6 +32,7 @@ void ScriptedSerial::open(const std::string& openString, Where where) {
     openStrings.push_back(openString);
     if (failOpenWith != 0) raiseFailure(failOpenWith, where);
     open_ = true;
+    portName_ = Text::upperCase(openString.substr(0, openString.find(':')));
     telnet_.reset();
     if (telnetRole == TelnetRole::kNone) return;
     telnet_ = std::make_unique<TelnetCodec>(telnetRole);

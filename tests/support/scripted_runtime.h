@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/console_model.h"
+#include "platform/port_names.h"
 #include "platform/posix_file_service.h"
 #include "platform/runtime_services.h"
 #include "platform/telnet_codec.h"
@@ -29,6 +30,15 @@ class ScriptedSerial final : public SerialPort {
     void open(const std::string& openString, Where where = Where::current()) override;
     void setTelnet(TelnetRole role) override { telnetRole = role; }
     bool isOpen() const override { return open_; }
+    // An open FDn line is a socket, STDIO the standard streams, any other
+    // port a terminal; a line with a telnet layer is telnet.
+    LineKind kind() const override {
+        if (!open_) return LineKind::kNone;
+        if (telnet_) return LineKind::kTelnet;
+        if (inheritedDescriptor(portName_)) return LineKind::kSocket;
+        if (portName_ == kStandardStreamsPort) return LineKind::kStandardStreams;
+        return LineKind::kDevice;
+    }
     void close() override {
         open_ = false;
         telnet_.reset();
@@ -57,6 +67,7 @@ class ScriptedSerial final : public SerialPort {
 
   private:
     bool open_ = false;
+    std::string portName_;
     std::unique_ptr<TelnetCodec> telnet_;
     std::string heldForOpen_;
 };
@@ -95,10 +106,12 @@ class ScriptedClock final : public Clock {
 class ScriptedRandom final : public RandomSource {
   public:
     void seed(float seed) override { seeds.push_back(seed); }
+    void seedFromSystem() override { ++systemSeeds; }
     float next() override;
 
     std::deque<float> values;  // given first, in order
     std::vector<float> seeds;
+    int systemSeeds = 0;  // how often the system's seed was asked for
 
   private:
     std::uint32_t state_ = 12345;
@@ -124,6 +137,7 @@ class ScriptedRuntime final : public RuntimeServices {
     RandomSource& random() override { return random_; }
     void runShell(Where where = Where::current()) override;
     std::string commandLine() override { return commandLine_; }
+    long processId() override { return pid; }
     void waitForInput(double maxSeconds) override;
     void pauseStep() override;
     void sleepFor(double seconds) override;
@@ -172,6 +186,7 @@ class ScriptedRuntime final : public RuntimeServices {
     std::string screenText() const;
     bool screenContains(const std::string& utf8) const;
 
+    long pid = 4242;         // the door's process id
     double pollStep = 0.01;  // seconds a wait advances at the least
     double pauseStepSeconds = 0.001;
     double limitSeconds = 6 * 3600;  // a script that runs longer is a test failure

@@ -27,12 +27,25 @@ TEST(CommandLineOptions, ParsesTheCommandLine) {
         {"nothing at all", {}, Action::kRun, "", {}},
         {"a configuration path", {"door.cfg"}, Action::kRun, "door.cfg", {}},
         {"LOCAL in lower case is passed on as typed", {"local"}, Action::kRun, "local", {}},
-        {"a path split by the BBS is joined again",
-         {"my", "door.cfg"},
+        {"leading blanks are removed", {" ", "door.cfg"}, Action::kRun, "door.cfg", {}},
+        {"an argument of blanks after the path is none",
+         {"door.cfg", "  "},
+         Action::kRun,
+         "door.cfg",
+         {}},
+        {"a blank inside the one argument is the path's",
+         {"my door.cfg"},
          Action::kRun,
          "my door.cfg",
          {}},
-        {"leading blanks are removed", {" ", "door.cfg"}, Action::kRun, "door.cfg", {}},
+        {"a second argument after the path", {"door.cfg", "extra"}, Action::kUsage, "", {}},
+        {"a path split in two", {"my", "door.cfg"}, Action::kUsage, "", {}},
+        {"an argument after LOCAL", {"LOCAL", "extra"}, Action::kUsage, "", {}},
+        {"an argument after LOCAL, past options",
+         {"local", "--utf8", "--port", "COM1=-", "x"},
+         Action::kUsage,
+         "",
+         {}},
         {"options alone leave an empty command line",
          {"--port", "COM1=-"},
          Action::kRun,
@@ -71,6 +84,11 @@ TEST(CommandLineOptions, ParsesTheCommandLine) {
         {"COM without a number", {"--port", "COM=/dev/ttyS0", "x"}, Action::kUsage, "", {}},
         {"one port given twice",
          {"--port", "COM1=-", "--port", "com1=/dev/ttyS0", "x"},
+         Action::kUsage,
+         "",
+         {}},
+        {"an option before the path, a second argument after it",
+         {"--port", "COM1=-", "door.cfg", "two"},
          Action::kUsage,
          "",
          {}},
@@ -133,8 +151,60 @@ TEST(CommandLineOptions, DropFileAndUtf8ForTheCall) {
         EXPECT_EQ(options.doorCommandLine, "door.cfg");
     }
     // The help names every option.
-    for (const char* option : {"--port", "--dropfile", "--utf8", "--telnet", "--help", "--version"})
+    for (const char* option : {"--port", "--dropfile", "--node", "--log", "--utf8", "--telnet",
+                               "--local-logon", "--help", "--version"})
         EXPECT_NE(CommandLineOptions::helpText().find(option), std::string::npos) << option;
+}
+
+TEST(CommandLineOptions, NodeAndCallLogForTheCall) {
+    struct NodeCase {
+        const char* what;
+        std::vector<const char*> args;
+        Action action;
+        std::string node;
+        std::string log;
+    };
+    const NodeCase cases[] = {
+        {"neither by default", {"door.cfg"}, Action::kRun, "", ""},
+        {"--node N and --log PATH",
+         {"--node", "2", "--log", "/var/log/rattlebone.log", "door.cfg"},
+         Action::kRun,
+         "2",
+         "/var/log/rattlebone.log"},
+        {"the joined forms after the path",
+         {"door.cfg", "--node=12", "--log=calls.log"},
+         Action::kRun,
+         "12",
+         "calls.log"},
+        {"leading zeros dropped", {"--node", "007", "door.cfg"}, Action::kRun, "7", ""},
+        {"node 0", {"--node=0", "door.cfg"}, Action::kRun, "0", ""},
+        {"the largest node", {"--node=65535", "door.cfg"}, Action::kRun, "65535", ""},
+        {"a node too large", {"--node=65536", "door.cfg"}, Action::kUsage, "", ""},
+        {"a node that is no number", {"--node", "two", "door.cfg"}, Action::kUsage, "", ""},
+        {"a negative node", {"--node", "-1", "door.cfg"}, Action::kUsage, "", ""},
+        {"--node without a value", {"door.cfg", "--node"}, Action::kUsage, "", ""},
+        {"--node given twice", {"--node=1", "--node=2", "door.cfg"}, Action::kUsage, "", ""},
+        {"--log= empty", {"--log=", "door.cfg"}, Action::kUsage, "", ""},
+        {"--log given twice", {"--log", "a", "--log", "b", "x"}, Action::kUsage, "", ""},
+    };
+    for (const NodeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandLineOptions options = parse(c.args);
+        EXPECT_EQ(options.action, c.action);
+        if (c.action == Action::kUsage) {
+            EXPECT_FALSE(options.error.empty());
+            continue;
+        }
+        EXPECT_EQ(options.call.node, c.node);
+        EXPECT_EQ(options.call.logPath, c.log);
+        EXPECT_EQ(options.doorCommandLine, "door.cfg");
+    }
+}
+
+// The usage error of a second argument names it and what it follows.
+TEST(CommandLineOptions, ExtraArgumentIsNamed) {
+    EXPECT_EQ(parse({"door.cfg", "extra"}).error, "unexpected argument 'extra' after 'door.cfg'");
+    EXPECT_EQ(parse({"Local", "--utf8", "x"}).error, "unexpected argument 'x' after Local");
 }
 
 TEST(CommandLineOptions, TelnetMarksTheLineForTheCall) {

@@ -104,7 +104,9 @@ TEST(DoorCall, LocalInAnyCaseStartsALocalCall) {
         EXPECT_EQ(rt.fileBytes("crapuser.dat").substr(0, 30), "SYSOP" + std::string(25, ' '));
         EXPECT_FALSE(rt.fileBytes("RATLBONE.BBS").empty()) << word;
         EXPECT_FALSE(rt.fileBytes("RATLBONE.SCR").empty()) << word;
-        EXPECT_EQ(rt.scriptedRandom().seeds, std::vector<float>{36000.0f});
+        // The dice are seeded once, by the system, not by the clock.
+        EXPECT_EQ(rt.scriptedRandom().systemSeeds, 1);
+        EXPECT_TRUE(rt.scriptedRandom().seeds.empty());
         expectNoLine(rt);
     }
 }
@@ -116,7 +118,10 @@ TEST(DoorCall, EmptyCommandLineEndsAtOnce) {
     EXPECT_EQ(rt.screenRow(1), "NO CONFIGURATION FILE GIVEN");
     EXPECT_EQ(rt.screenRow(2), "");
     EXPECT_TRUE(rt.scriptedRandom().seeds.empty());
+    EXPECT_EQ(rt.scriptedRandom().systemSeeds, 0);
     EXPECT_TRUE(readWholeFile(rt.path("door.ERR")).empty());
+    // No call was made: the call log is not written either.
+    EXPECT_FALSE(std::filesystem::exists(rt.path("rattlebone.log")));
     expectNoLine(rt);
 }
 

@@ -292,8 +292,9 @@ TEST(ScoreBulletin, EveryStoredPlayRewritesBothFiles) {
     const std::string ansi = readWholeFile(rt.path("RATLBONE.BBS"));
     EXPECT_NE(ansi.find("\x1b[32;40m  SYSOP"), std::string::npos);
     EXPECT_EQ(ansi.find("ROLLER"), std::string::npos);
-    EXPECT_EQ(namesIn(rt.directory()), (std::set<std::string>{"crapuser.dat", "crapuser.lck",
-                                                              "RATLBONE.BBS", "RATLBONE.SCR"}));
+    EXPECT_EQ(namesIn(rt.directory()),
+              (std::set<std::string>{"crapuser.dat", "crapuser.lck", "RATLBONE.BBS", "RATLBONE.SCR",
+                                     "rattlebone.log"}));
 }
 
 // The play is stored first; a bulletin that cannot be written is then a

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+
+#include "call/call_context.h"
+#include "call/exit_status.h"
+#include "platform/runtime_services.h"
+
+namespace rattlebone {
+
+// The call log: one line appended at each start of the door and one at the
+// end of each call, so that a sysop can tell from one file what every call
+// did, on which node, and why it ended. Each line is written whole by one
+// append and flushed to the disk; a log that cannot be written takes
+// nothing from the call, and the sysop is told on standard error.
+//
+//   1992-06-15 10:00:00 pid=4242 start version=1.5
+//   1992-06-15 10:03:12 pid=4242 end node=2 caller="JANE CALLER" line=socket
+//       minutes=4 account=250 after=1650 plays=1/3 status=0 ended="normal"
+//
+// (one line each). Fields are key=value, separated by one blank; a value
+// with a blank in it is quoted, with a backslash before a quote or a
+// backslash inside. An unknown value is "-".
+class CallLog {
+  public:
+    static constexpr const char* kFileName = "rattlebone.log";
+
+    // What the ledger holds for the caller at the end of the call.
+    struct Standing {
+        bool known = false;       // the caller was checked in, or turned away
+        double account = 0;       // the account the play began with
+        double accountAfter = 0;  // the account in the ledger now
+        int playsToday = 0;       // plays begun today, this one included
+    };
+
+    // `path` "" is rattlebone.log in the door's directory.
+    CallLog(RuntimeServices& runtime, std::string path);
+
+    void logStart(const CallContext& call);
+    // `why`, when not empty, replaces the failure's own line (an internal
+    // error that is no failure of a service). A line of the log that could
+    // not be written is told in the call's end notes here.
+    void logEnd(CallContext& call, const Standing& standing, ExitStatus status,
+                const std::string& why = {});
+
+    // The word for how a call ended: "normal", "carrier lost", "failure 53".
+    static std::string endWord(ExitStatus status, const CallContext& call);
+
+  private:
+    // The date and time and the process: the head of every line.
+    std::string head();
+    void append(const std::string& line);
+
+    RuntimeServices& runtime_;
+    std::string path_;
+    std::string failed_;  // the first failure to write the log
+};
+
+}  // namespace rattlebone
