@@ -61,6 +61,7 @@ TEST(CommandLineOptions, ParsesTheCommandLine) {
         {"-- ends the options", {"--", "--odd.cfg"}, Action::kRun, "--odd.cfg", {}},
         {"a lone - is a path", {"-"}, Action::kRun, "-", {}},
         {"--help", {"--help"}, Action::kHelp, "", {}},
+        {"-h", {"-h"}, Action::kHelp, "", {}},
         {"--help wins over a path", {"door.cfg", "--help"}, Action::kHelp, "", {}},
         {"--version", {"--version"}, Action::kVersion, "", {}},
         {"--port without a value", {"--port"}, Action::kUsage, "", {}},
@@ -133,7 +134,8 @@ TEST(CommandLineOptions, DropFileAndUtf8ForTheCall) {
         EXPECT_EQ(options.doorCommandLine, "door.cfg");
     }
     // The help names every option.
-    for (const char* option : {"--port", "--dropfile", "--utf8", "--telnet", "--help", "--version"})
+    for (const char* option : {"--port", "--dropfile", "--utf8", "--telnet", "--local-logon",
+                               "--help", "-h", "--version"})
         EXPECT_NE(CommandLineOptions::helpText().find(option), std::string::npos) << option;
 }
 
