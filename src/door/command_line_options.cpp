@@ -157,7 +157,7 @@ std::string CommandLineOptions::helpText() {
            "  --telnet            the caller's line is a raw telnet connection (socat,\n"
            "                      inetd, a systemd socket): the door is the telnet\n"
            "                      server and puts the client in character mode\n"
-           "  --help              show this text\n"
+           "  --help, -h          show this text\n"
            "  --version           show the version\n";
 }
 

@@ -121,6 +121,16 @@ void ConsoleModel::tabTo(int n) {
     ++version_;
 }
 
+void ConsoleModel::putBack(const ConsoleModel& saved, int top, int bottom) {
+    top = std::clamp(top, 1, kRows);
+    bottom = std::clamp(bottom, top, kRows);
+    for (int r = top; r <= bottom; ++r) cells_[r - 1] = saved.cells_[r - 1];
+    row_ = saved.row_;
+    column_ = saved.column_;
+    wrapPending_ = saved.wrapPending_;
+    ++version_;
+}
+
 std::string ConsoleModel::rowText(int row) const {
     std::string text(kColumns, ' ');
     for (int c = 0; c < kColumns; ++c) text[c] = static_cast<char>(cells_[row - 1][c].ch);

@@ -76,6 +76,11 @@ class ConsoleModel {
     // counts as 1.
     void tabTo(int n);
 
+    // Puts rows top..bottom and the cursor back as `saved` (a copy of this
+    // screen taken earlier) has them: for a screen that something else
+    // covered for a while. The window and the colour stay as they are.
+    void putBack(const ConsoleModel& saved, int top, int bottom);
+
     const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
     // The characters of one row (CP437) as a text of 80 bytes.
     std::string rowText(int row) const;

@@ -18,6 +18,7 @@
 #include "platform/ascii_fallback.h"
 #include "platform/cp437.h"
 #include "platform/signal_relay.h"
+#include "platform/size_notice.h"
 
 namespace rattlebone {
 namespace {
@@ -173,6 +174,12 @@ void CursesConsole::paint(const ConsoleModel& model) {
         beep();
         ++bellsSounded_;
     }
+    if (SizeNotice::needed(LINES, COLS)) {
+        // A cut screen would hide the bar or a prompt without a word: the
+        // sysop is asked for a larger window instead, and the call goes on.
+        paintSizeNotice();
+        return;
+    }
     if (!forceRepaint_ && model.version() == paintedVersion_) return;
     if (forceRepaint_) clearok(curscr, TRUE);
     int rows = std::min(LINES, ConsoleModel::kRows);
@@ -200,6 +207,25 @@ void CursesConsole::paint(const ConsoleModel& model) {
     }
     refresh();
     paintedVersion_ = model.version();
+    forceRepaint_ = false;
+}
+
+void CursesConsole::paintSizeNotice() {
+    if (!forceRepaint_) return;
+    // The terminal has just changed its size (or the screen has just
+    // started): whatever it shows now is not what curses last drew.
+    clearok(curscr, TRUE);
+    attrset(A_NORMAL);
+    erase();
+    for (const SizeNotice::Line& line : SizeNotice::layout(LINES, COLS)) {
+        if (line.first) attron(A_BOLD);
+        mvaddnstr(line.row, line.column, line.text.c_str(), static_cast<int>(line.text.size()));
+        attrset(A_NORMAL);
+    }
+    curs_set(0);
+    refresh();
+    // Nothing more is painted until the size changes again (resized()),
+    // when the notice, or the whole screen, is painted anew.
     forceRepaint_ = false;
 }
 

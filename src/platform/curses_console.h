@@ -28,7 +28,9 @@ class CursesConsole {
     void stop();
     bool running() const { return running_; }
 
-    // Paints what changed since the last paint.
+    // Paints what changed since the last paint. On a terminal smaller than
+    // the model it paints a notice that asks for a larger window instead,
+    // and the whole model once the terminal has grown.
     void paint(const ConsoleModel& model);
     // The next decoded key, without waiting.
     std::optional<KeyEvent> readKey();
@@ -48,6 +50,7 @@ class CursesConsole {
     std::optional<KeyEvent> afterEscape();
     short pairFor(int fg, int bg);
     void chooseGlyphs();
+    void paintSizeNotice();
 
     // How one code page 437 byte is painted: a character and the
     // attributes it needs (the alternate character set for line drawing).

@@ -10,6 +10,15 @@
 #include "platform/terminal_type.h"
 
 namespace rattlebone {
+namespace {
+
+// TERM as the sysop set it, for a message.
+std::string terminalName() {
+    const char* name = std::getenv("TERM");
+    return name != nullptr ? name : "not set";
+}
+
+}  // namespace
 
 PosixRuntime::PosixRuntime(std::string commandLine, bool headless, SerialDeviceTable devices)
     : commandLine_(std::move(commandLine)), headless_(headless), serial_(std::move(devices)) {
@@ -30,7 +39,8 @@ bool PosixRuntime::start(std::string& why, bool consoleRequired) {
         why = "the local console needs a terminal on standard input and output";
         return false;
     }
-    if (!terminalTypeKnown(STDOUT_FILENO)) {
+    const TerminalType type = terminalTypeOf(STDOUT_FILENO);
+    if (type != TerminalType::kDrivable) {
         // A remote call does not need the sysop's screen, and the terminal
         // may well be the caller's (a board that runs the door on the
         // caller's pty passes its own TERM): the call is played headless.
@@ -38,7 +48,10 @@ bool PosixRuntime::start(std::string& why, bool consoleRequired) {
             headless_ = true;
             return true;
         }
-        why = "the terminal type is unknown (check TERM)";
+        why = type == TerminalType::kUnknown
+                  ? "the terminal type is unknown (check TERM)"
+                  : "the terminal cannot place its cursor (TERM is " + terminalName() +
+                        "): the door's screen needs one that can, such as xterm or linux";
         return false;
     }
     signals_.keepTerminalModes();

@@ -30,8 +30,9 @@ class PosixRuntime final : public RuntimeServices {
 
     // Checks the local terminal (the screen itself starts when first
     // needed); false (with a reason) when it cannot be driven. A terminal of
-    // an unknown type fails only when the console is required (a LOCAL
-    // game); otherwise the call goes on headless.
+    // an unknown type, or one that cannot place its cursor, fails only when
+    // the console is required (a LOCAL game); otherwise the call goes on
+    // headless.
     bool start(std::string& why, bool consoleRequired);
 
     ConsoleModel& console() override { return model_; }

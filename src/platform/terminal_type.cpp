@@ -8,11 +8,15 @@
 
 namespace rattlebone {
 
-bool terminalTypeKnown(int descriptor) {
+TerminalType terminalTypeOf(int descriptor) {
     int error = 0;
-    if (setupterm(nullptr, descriptor, &error) != OK) return false;
+    if (setupterm(nullptr, descriptor, &error) != OK) return TerminalType::kUnknown;
+    // The screen is painted cell by cell at given places: a terminal that
+    // cannot move its cursor to a row and column would show it scrambled.
+    const char* cup = tigetstr("cup");
+    const bool positions = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
     del_curterm(cur_term);
-    return true;
+    return positions ? TerminalType::kDrivable : TerminalType::kCannotPosition;
 }
 
 }  // namespace rattlebone

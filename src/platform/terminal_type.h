@@ -2,8 +2,14 @@
 
 namespace rattlebone {
 
-// True when the terminal on `descriptor` has a terminfo entry (from TERM),
-// found without starting a screen on it or writing anything to it.
-bool terminalTypeKnown(int descriptor);
+// What the door can make of the terminal on `descriptor`, from the terminfo
+// entry TERM names, found without starting a screen on it or writing
+// anything to it.
+enum class TerminalType {
+    kDrivable,        // a known type that can place the cursor anywhere
+    kUnknown,         // no terminfo entry for TERM (or no TERM)
+    kCannotPosition,  // a known type without cursor addressing (TERM=dumb)
+};
+TerminalType terminalTypeOf(int descriptor);
 
 }  // namespace rattlebone

@@ -61,6 +61,8 @@ void SysopKeys::dropToDos() {
     traps_.busyPause(kChatPause);
 
     ConsoleModel& console = runtime_.console();
+    // The screen as the caller also has it, put back after the shell.
+    const ConsoleModel before = console;
     console.clearWindow();
     int column = (54 - static_cast<int>(call_.programName.size())) / 2;
     console.locate(1, column);
@@ -74,9 +76,13 @@ void SysopKeys::dropToDos() {
 
     whileDoing("start the sysop's shell", {}, [this] { runtime_.runShell(); });
 
+    // The door's screen comes back whole, as it was when the sysop left it
+    // and as the caller still has it (the caller's screen is never
+    // cleared): the board's frame and labels stay under what the game draws
+    // next, and the sysop's terminal is painted anew from it.
     console.setColour(14, 0);
-    console.clearWindow();
-    statusBar_.drawStatusBar();
+    console.putBack(before, 1, 23);
+    statusBar_.redrawOverWindow();
     link_.checkCarrier();
     terminal_.pendingLine.clear();
     terminal_.printLine();

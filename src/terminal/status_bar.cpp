@@ -25,10 +25,12 @@ std::string StatusBar::minutesLeftText() {
                               static_cast<double>(runtime_.clock().secondsOfDay())) /
                              60.0);
     std::string text = NumberText::ofSingle(static_cast<float>(left));
-    // The field has four columns before its trailing blank; a longer text
-    // would run past column 80 and scroll the screen, so it is capped.
-    if (text.size() > kMinutesWidth) text = left < 0 ? "-999" : "9999";
-    return text;
+    if (text.size() <= kMinutesWidth) return text;
+    // The field has four columns before its trailing blank. Four digits fill
+    // it without their leading blank; a longer text would run past column 80
+    // and scroll the screen, so it is capped.
+    if (left >= 1000 && left <= 9999) return text.substr(1);
+    return left < 0 ? "-999" : "9999";
 }
 
 void StatusBar::printMinutes(const std::string& text) {
@@ -43,6 +45,25 @@ void StatusBar::drawStatusBar() {
     ConsoleModel& console = runtime_.console();
     console.setWindow(1, 25);
     console.clearWindow();
+    paintBar();
+    sendBlankLine();
+    console.locate(1, 1);
+    console.setCursorVisible(true);
+}
+
+void StatusBar::redrawOverWindow() {
+    ConsoleModel& console = runtime_.console();
+    const int row = console.cursorRow();
+    const int column = console.cursorColumn();
+    console.setWindow(1, 25);
+    paintBar();
+    console.locate(row, column);
+    sendBlankLine();
+    console.setCursorVisible(true);
+}
+
+void StatusBar::paintBar() {
+    ConsoleModel& console = runtime_.console();
     console.locate(kBarRow, 1);
     console.setCursorVisible(false);
     console.setColour(15, 1);
@@ -87,13 +108,15 @@ void StatusBar::drawStatusBar() {
     console.locate(kBarRow, 80);
     console.print(" ");
     console.setWindow(1, 23);
+}
 
+void StatusBar::sendBlankLine() {
+    // The caller gets a line of 79 blanks in yellow after every drawing of
+    // the bar; the sysop's window gets the same line at its cursor.
     terminal_.pendingLine = std::string(79, ' ');
     terminal_.printYellow();
     terminal_.pendingLine.clear();
     terminal_.printLine();
-    console.locate(1, 1);
-    console.setCursorVisible(true);
 }
 
 void StatusBar::refreshClock() {

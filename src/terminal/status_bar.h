@@ -15,7 +15,12 @@ class StatusBar {
   public:
     StatusBar(RuntimeServices& runtime, CallContext& call, Terminal& terminal);
 
+    // Clears the whole local screen and draws the bar.
     void drawStatusBar();
+    // Draws the bar again over a window whose rows 1 to 23 are kept as they
+    // are (a screen put back after the sysop's shell): the cursor stays
+    // where it was, and the caller's line after the bar goes on from there.
+    void redrawOverWindow();
     void refreshClock();
 
     // The minutes-left text for the current moment.
@@ -23,6 +28,9 @@ class StatusBar {
 
   private:
     void printMinutes(const std::string& text);
+    // Rows 24 and 25, leaving the window at rows 1 to 23.
+    void paintBar();
+    void sendBlankLine();
 
     RuntimeServices& runtime_;
     CallContext& call_;

@@ -204,9 +204,9 @@ TEST(ConfigFile, EightLinesFailThroughTheErrorTrap) {
     door.captureStandardError();
     door.start({"door.cfg"});
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(1));
-    EXPECT_EQ(door.standardError(),
-              "rattlebone: cannot read the configuration " + (door.directory() / "door.cfg").string() +
-                  ": it ends before the lines the door reads\n");
+    EXPECT_EQ(door.standardError(), "rattlebone: cannot read the configuration " +
+                                        (door.directory() / "door.cfg").string() +
+                                        ": it ends before the lines the door reads\n");
 
     const std::string log = door.directory().read("door.ERR");
     EXPECT_TRUE(hasShape(log, "Rattlebone ERROR 62 at line * on ##-##-#### at ##:##:##\r\n"))
@@ -215,8 +215,9 @@ TEST(ConfigFile, EightLinesFailThroughTheErrorTrap) {
     expectTerminalRestored(term, before);
 }
 
-// Terminals of other sizes than 80x25: the door paints what fits, in the
-// top-left corner, and nothing else.
+// Terminals of 80x25 and larger: the door paints its screen in the
+// top-left corner, and nothing else. (A smaller one shows a notice that
+// asks for a larger window: sysop_screen_test.cpp.)
 class TerminalSizes : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(TerminalSizes, LocalCallShowsTheTopLeftCorner) {
@@ -250,22 +251,21 @@ TEST_P(TerminalSizes, LocalCallShowsTheTopLeftCorner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalCall, TerminalSizes,
-                         ::testing::Values(std::pair{20, 60}, std::pair{30, 100}),
+                         ::testing::Values(std::pair{25, 80}, std::pair{30, 100}),
                          [](const auto& info) {
                              return std::to_string(info.param.second) + "x" +
                                     std::to_string(info.param.first);
                          });
 
+// Started in a window too small for the screen (which then shows only a
+// notice), the door paints the whole screen once the window has grown.
 TEST(LocalCall, GrownWindowIsRepaintedWhole) {
     PtyTerminal term(20, 60);
     DoorProcess door(term);
-    ASSERT_NO_FATAL_FAILURE(startLocalCall(door));
+    door.start({"LOCAL"});
+    ASSERT_TRUE(door.waitForConsole("enlarge the window to 80x25")) << term.dump();
     term.resize(25, 80);
-    const std::vector<std::string> expected = questionScreen();
-    EXPECT_TRUE(door.waitForConsole([&](const PtyTerminal& t) {
-        return t.rowText(24) == expected[23] && t.rowText(25) == expected[24];
-    })) << term.dump();
-    EXPECT_EQ(term.rowText(1), expected[0]);
+    EXPECT_TRUE(door.waitForConsole(showsQuestion)) << term.dump();
     EXPECT_EQ(term.cell(25, 80).bg, 1);
     term.send("y\r\rq\r");
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));

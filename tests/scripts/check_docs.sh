@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The README and the manual page agree with the program: the same exit
-# statuses as src/call/exit_status.h, every option of --help, the five
-# drop-file kinds, and (the page's header) the program's --version.
+# statuses as src/call/exit_status.h, the same failure codes as
+# src/platform/door_failure.h (with what to do about each), every option of
+# --help, the five drop-file kinds, and (the page's header) the program's
+# --version.
 set -euo pipefail
 source="$1"
 binary="$2"
@@ -18,6 +20,25 @@ inPage="$(awk '/^\.SH EXIT STATUS/{on=1;next} /^\.SH/{on=0} on' <<<"$page" |
           grep -oE '^\.B [0-9]+$' | grep -oE '[0-9]+' | sort -n | tr '\n' ' ')"
 [ "$code" = "$inReadme" ] || { echo "exit statuses: code [$code], README [$inReadme]"; fail=1; }
 [ "$code" = "$inPage" ] || { echo "exit statuses: code [$code], manual page [$inPage]"; fail=1; }
+
+# The failure codes: every code of src/platform/door_failure.h has a row in
+# the README's table and an entry in the page's list, each with what the
+# sysop does about it.
+codes="$(grep -oE 'inline constexpr int k[A-Za-z]+ = [0-9]+;' "$source/src/platform/door_failure.h" |
+         grep -oE '[0-9]+' | sort -n | tr '\n' ' ')"
+readmeCodes="$(awk '/^\| Code \| Failure \| What the sysop does \|/{on=1;next} !/^\|/{on=0} on' "$readme" |
+               grep -E '^\| [0-9]+ \| [^|]+ \| [^|]*[a-z][^|]* \|$' | grep -oE '^\| [0-9]+' |
+               grep -oE '[0-9]+' | sort -n | tr '\n' ' ')"
+# In the page each entry is ".B code", then the failure, a colon and what to do.
+pageCodes="$(awk '/^The codes, and what the sysop does/{on=1;next} /^\.(SH|PP)/{on=0} !on{next}
+                  /^\.B [0-9]+$/{if (code != "" && told) print code; code=$2; told=0; next}
+                  /:( [a-z]|$)/{told=1}
+                  END{if (code != "" && told) print code}' <<<"$page" |
+             sort -n | tr '\n' ' ')"
+[ "$codes" = "$readmeCodes" ] ||
+    { echo "failure codes: code [$codes], README's table with what to do [$readmeCodes]"; fail=1; }
+[ "$codes" = "$pageCodes" ] ||
+    { echo "failure codes: code [$codes], manual page with what to do [$pageCodes]"; fail=1; }
 
 options="$("$binary" --help | grep -oE -- '--[a-z0-9]+' | sort -u)"
 for option in $options; do

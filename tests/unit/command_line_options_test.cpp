@@ -74,6 +74,7 @@ TEST(CommandLineOptions, ParsesTheCommandLine) {
         {"-- ends the options", {"--", "--odd.cfg"}, Action::kRun, "--odd.cfg", {}},
         {"a lone - is a path", {"-"}, Action::kRun, "-", {}},
         {"--help", {"--help"}, Action::kHelp, "", {}},
+        {"-h", {"-h"}, Action::kHelp, "", {}},
         {"--help wins over a path", {"door.cfg", "--help"}, Action::kHelp, "", {}},
         {"--version", {"--version"}, Action::kVersion, "", {}},
         {"--port without a value", {"--port"}, Action::kUsage, "", {}},
@@ -152,7 +153,7 @@ TEST(CommandLineOptions, DropFileAndUtf8ForTheCall) {
     }
     // The help names every option.
     for (const char* option : {"--port", "--dropfile", "--node", "--log", "--utf8", "--telnet",
-                               "--local-logon", "--help", "--version"})
+                               "--local-logon", "--help", "-h", "--version"})
         EXPECT_NE(CommandLineOptions::helpText().find(option), std::string::npos) << option;
 }
 

@@ -85,6 +85,37 @@ TEST(StatusBar, OversizedFieldsStayOnTheBar) {
     EXPECT_EQ(f.rt.console().cursorRow(), 1);
 }
 
+// Columns 76 to 79 hold up to four digits: a four-digit count is written
+// without its leading blank, a larger one as 9999, when the bar is drawn and
+// when the clock redraws the field a minute later. The trailing blank at
+// column 80 stays, and the bar stays on its two rows.
+TEST(StatusBar, MinutesUpToFourDigitsShowWhole) {
+    struct Case {
+        int minutes;  // what the bar shows first: the allowance less one minute
+        const char* drawn;
+        const char* minuteLater;
+    };
+    const Case cases[] = {
+        {999, " 999 ", " 998 "},
+        {1000, "1000 ", " 999 "},
+        {9999, "9999 ", "9998 "},
+        {10000, "9999 ", "9999 "},
+    };
+    for (const Case& c : cases) {
+        CallFixture f;
+        f.local(false);
+        f.ctx.minutesLeft = std::to_string(c.minutes + 1);
+        f.start();
+        EXPECT_EQ(cells(f.rt, 24, 72, 9), std::string("    ") + c.drawn) << c.minutes;
+        f.clockAt(60);
+        f.term.printLine();
+        EXPECT_EQ(cells(f.rt, 24, 72, 9), std::string("    ") + c.minuteLater) << c.minutes;
+        EXPECT_EQ(f.rt.console().cell(24, 80).bg, 1) << c.minutes;
+        EXPECT_EQ(f.rt.screenRow(23), "") << c.minutes;
+        EXPECT_EQ(cells(f.rt, 25, 2, 19), "[ALT-D]=Drop to DOS") << c.minutes;
+    }
+}
+
 TEST(StatusBar, ShrinkingMinutesLeaveNoStaleDigit) {
     CallFixture f;
     f.local(false);

@@ -147,6 +147,31 @@ TEST(DropToDos, ShowsTheBannerRunsTheShellAndComesBack) {
     }
 }
 
+// After the shell the sysop's screen is the one the shell covered, as the
+// caller's screen still is: the question stays at the top, and the door's
+// lines follow on the rows the caller has them on.
+TEST(DropToDos, PutsTheLocalScreenBackAsTheCallerHasIt) {
+    ScriptedRuntime rt("LOCAL");
+    rt.whenScreenShows(kQuestion, [&] { rt.pressAltD(); });
+    std::vector<std::string> rows;
+    rt.whenScreenShows("You may now continue...", [&] {
+        for (int r = 1; r <= 6; ++r) rows.push_back(rt.screenRow(r));
+        rt.typeLocal("y\r", rt.scriptedClock().elapsed + 0.1);
+        sendBackSoon(rt);
+    });
+    DoorCall call(rt);
+    EXPECT_EQ(call.run(), ExitStatus::kOrderly);
+    const std::vector<std::string> expected = {
+        "Do you want ANSI? (y/n):",
+        "",
+        "Sysop has dropped to DOS.  Please wait a sec...",
+        "",
+        "",
+        "Sysop has returned from DOS, You may now continue...",
+    };
+    EXPECT_EQ(rows, expected);
+}
+
 TEST(DropToDos, TakesAltDWithShiftOrCapsLockButNotWithNumLock) {
     struct Case {
         std::uint8_t shiftState;
