@@ -25,7 +25,7 @@ struct BulletinLine {
 }  // namespace
 
 void BulletinNames::check(FileService& files, const DoorConfig& config,
-                          const std::string& configPath) {
+                          const std::string& configPath, const std::string& callLogPath) {
     const BulletinLine lines[] = {{6, config.bulletinFile, "write the score bulletin"},
                                   {7, config.scoreFile, "write the score file"}};
     auto same = [&](const std::string& a, const std::string& b) {
@@ -38,6 +38,7 @@ void BulletinNames::check(FileService& files, const DoorConfig& config,
             {"the ledger", PlayerLedger::kFileName},
             {"the ledger's lock file", PlayerLedger::kLockName},
             {"the failure log", DoorFiles::kFailureLog},
+            {"the call log", callLogPath},
             {"the configuration file", configPath},
             {"the drop file", config.dropFilePath},
             {"the file of line " + std::to_string(other.number), other.name},

@@ -125,7 +125,8 @@ void DoorCall::configuredSteps() {
     } else {
         config = readConfig(runtime_.files(), commandLine);
         if (!options_.dropFilePath.empty()) config.dropFilePath = options_.dropFilePath;
-        BulletinNames::check(runtime_.files(), config, commandLine);
+        BulletinNames::check(runtime_.files(), config, commandLine,
+                             options_.logPath.empty() ? CallLog::kFileName : options_.logPath);
         call.bbsName = config.bbsName;
         call.playsPerDay = config.playsPerDay;
         call.portSpeed = config.lockedSpeed;

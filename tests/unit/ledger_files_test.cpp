@@ -68,7 +68,7 @@ TEST(LedgerFiles, ALedgerInAnyLetterCaseIsFoundAndKept) {
                       name == c.used ? kOthers + kSysopAfter : kOthers + kSysopBefore)
                 << name;
         std::set<std::string> expected(c.spellings.begin(), c.spellings.end());
-        expected.insert({"crapuser.lck", "RATLBONE.BBS", "RATLBONE.SCR"});
+        expected.insert({"crapuser.lck", "RATLBONE.BBS", "RATLBONE.SCR", "rattlebone.log"});
         EXPECT_EQ(namesIn(rt), expected);
     }
 }
@@ -104,6 +104,7 @@ TEST(BulletinNames, ANameThatWouldReplaceADoorFileIsRefusedAtStartUp) {
         {"CRAPUSER.DAT", "RATLBONE.SCR", 6, "the ledger, crapuser.dat"},
         {"./crapuser.lck", "RATLBONE.SCR", 6, "the ledger's lock file, crapuser.lck"},
         {"door.err", "RATLBONE.SCR", 6, "the failure log, door.ERR"},
+        {"RATLBONE.BBS", "Rattlebone.Log", 7, "the call log, rattlebone.log"},
         {"RATLBONE.BBS", "ratlbone.bbs", 6, "the file of line 7, ratlbone.bbs"},
         {"RATLBONE.BBS", "CrapUser.Dat", 7, "the ledger, crapuser.dat"},
         {"here/crapuser.dat", "RATLBONE.SCR", 6, "the ledger, crapuser.dat"},
@@ -143,8 +144,9 @@ TEST(BulletinNames, ANameThatWouldReplaceADoorFileIsRefusedAtStartUp) {
         // Refused before the caller's line is opened or any file written.
         EXPECT_TRUE(rt.line().openStrings.empty());
         EXPECT_EQ(rt.fileBytes("crapuser.dat"), ledger);
-        EXPECT_EQ(namesIn(rt), (std::set<std::string>{"crapuser.dat", "door.cfg", "DROP.FIL",
-                                                      "door.ERR", "here", "sub"}));
+        EXPECT_EQ(namesIn(rt),
+                  (std::set<std::string>{"crapuser.dat", "door.cfg", "DROP.FIL", "door.ERR", "here",
+                                         "rattlebone.log", "sub"}));
     }
 }
 
