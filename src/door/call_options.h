@@ -21,6 +21,10 @@ struct CallOptions {
     // The caller's line is a raw telnet connection: the door is the telnet
     // server on it.
     bool telnet = false;
+    // The ledger and the bulletins know the caller by the real name where
+    // the drop file has both a real name and an alias (DOOR.SYS, DOOR32.SYS),
+    // as a ledger kept from before the alias was used does.
+    bool realNames = false;
 };
 
 }  // namespace rattlebone

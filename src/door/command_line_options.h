@@ -8,7 +8,8 @@
 namespace rattlebone {
 
 // The door's command line: `rattlebone [--port COMn=DEVICE]... [--dropfile PATH]
-// [--utf8] [--telnet] (CONFIG | LOCAL)`, or --help or --version alone.
+// [--utf8] [--telnet] [--local-logon] [--real-names] (CONFIG | LOCAL)`, or --help or --version
+// alone.
 struct CommandLineOptions {
     enum class Action {
         kRun,      // run the door with `doorCommandLine`
@@ -20,7 +21,7 @@ struct CommandLineOptions {
     Action action = Action::kRun;
     // Which device each COM port stands for, keyed "COM1", "COM2", ...
     SerialDeviceTable ports;
-    // --dropfile, --utf8 and --telnet, for the call.
+    // --dropfile, --utf8, --telnet, --local-logon and --real-names, for the call.
     CallOptions call;
     // What is left after the options, joined by blanks, leading blanks
     // removed: the configuration path or LOCAL, or "" when none was given.

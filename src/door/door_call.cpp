@@ -81,7 +81,7 @@ void DoorCall::configuredSteps() {
         call.portSpeed = config.lockedSpeed;
         // A reader that finds the call local skips the caller's line;
         // otherwise the line is opened from what the drop file left.
-        DropFileReader(runtime_.files(), parts_.terminal, runtime_.serial())
+        DropFileReader(runtime_.files(), parts_.terminal, runtime_.serial(), options_.realNames)
             .readDropFile(config, call);
         if (call.local && !options_.localLogon) takeCallerOnStandardStreams();
         if (call.local && !runtime_.hasLocalConsole()) localLogonWithoutTerminal();

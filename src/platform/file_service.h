@@ -66,6 +66,9 @@ class FileService {
                              Where where = Where::current()) = 0;
 
     virtual void remove(const std::string& path, Where where = Where::current()) = 0;
+    // A path as the sysop is told of it in a failure: the file the door
+    // would open, named in full.
+    virtual std::string shownPath(const std::string& path) const { return path; }
     virtual void close(int handle) = 0;
     virtual void closeAll() = 0;
     virtual int openCount() const = 0;

@@ -46,6 +46,7 @@ class PosixFileService final : public FileService {
                      Where where = Where::current()) override;
 
     void remove(const std::string& path, Where where = Where::current()) override;
+    std::string shownPath(const std::string& path) const override { return shown(resolve(path)); }
     void close(int handle) override;
     void closeAll() override;
     int openCount() const override { return static_cast<int>(open_.size()); }
