@@ -26,6 +26,10 @@ struct CallOptions {
     std::string node;
     // The call log, in place of rattlebone.log in the door's directory.
     std::string logPath;
+    // The ledger and the bulletins know the caller by the real name where
+    // the drop file has both a real name and an alias (DOOR.SYS, DOOR32.SYS),
+    // as a ledger kept from before the alias was used does.
+    bool realNames = false;
 };
 
 }  // namespace rattlebone

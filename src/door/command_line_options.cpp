@@ -100,6 +100,8 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
             options.call.localLogon = true;
         } else if (arg == "--telnet") {
             options.call.telnet = true;
+        } else if (arg == "--real-names") {
+            options.call.realNames = true;
         } else if (!why.empty()) {
             return usage(why);
         } else {
@@ -128,7 +130,7 @@ bool CommandLineOptions::usesStandardStreams() const {
 
 std::string CommandLineOptions::usageLine() {
     return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--node N] [--log PATH] "
-           "[--utf8] [--telnet] [--local-logon] (CONFIG | LOCAL)";
+           "[--utf8] [--telnet] [--local-logon] [--real-names] (CONFIG | LOCAL)";
 }
 
 std::string CommandLineOptions::helpText() {
@@ -157,6 +159,10 @@ std::string CommandLineOptions::helpText() {
            "  --telnet            the caller's line is a raw telnet connection (socat,\n"
            "                      inetd, a systemd socket): the door is the telnet\n"
            "                      server and puts the client in character mode\n"
+           "  --real-names        know the caller by the real name where the drop file\n"
+           "                      has an alias too (DOOR.SYS line 10 rather than 36,\n"
+           "                      DOOR32.SYS line 6 rather than 7), for a ledger kept\n"
+           "                      under real names\n"
            "  --help, -h          show this text\n"
            "  --version           show the version\n";
 }

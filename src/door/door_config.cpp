@@ -25,6 +25,7 @@ DoorConfig readConfig(FileService& files, const std::string& path) {
     config.scoreFile = lines[6];
     config.playsPerDay = lines[7];
     config.lockedSpeed = lines[8];
+    config.path = path;
     return config;
 }
 

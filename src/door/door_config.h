@@ -15,6 +15,7 @@ struct DoorConfig {
     std::string scoreFile;     // line 7
     std::string playsPerDay;   // line 8
     std::string lockedSpeed;   // line 9: "NO" (any case) when the port speed is not locked
+    std::string path;          // the file these lines were read from ("" in a LOCAL call)
 
     // The names a LOCAL call uses, where no file is read.
     static DoorConfig forLocalCall();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "call/node_number.h"
+#include "door/drop_file_shape.h"
 #include "platform/door_failure.h"
 #include "platform/file_guard.h"
 #include "platform/number_text.h"
@@ -97,6 +98,20 @@ std::optional<int> handleOf(const std::string& line) {
     return std::stoi(digits);
 }
 
+// The CALLINFO.BBS port of line 29: "COM1", or the bare number "1" that
+// some boards write.
+std::string wildcatPort(const std::string& line) {
+    std::string port = field(line);
+    return Text::allDigits(port) ? "COM" + port : port;
+}
+
+// The PCBOARD port byte as a digit character. Boards store it as the digit
+// ("1") or as the number itself (a byte 1); a byte the file does not hold
+// (the record of a short or missing file) stays as it is.
+unsigned char pcBoardPort(unsigned char byte, bool inFile) {
+    return inFile && byte <= 9 ? static_cast<unsigned char>('0' + byte) : byte;
+}
+
 // The leading number of an RBBS speed line such as "38400 BAUD,N,8,1".
 std::string leadingNumber(const std::string& line) {
     std::size_t end = 0;
@@ -119,7 +134,12 @@ std::optional<DropFileKind> dropFileKindOf(const std::string& bbsType) {
 void DropFileReader::readDropFile(const DoorConfig& config, CallContext& call) {
     std::optional<DropFileKind> kind = dropFileKindOf(config.bbsType);
     if (!kind) return;
-    whileDoing("read the drop file", config.dropFilePath, [&] { readKind(*kind, config, call); });
+    whileDoing("read the drop file", config.dropFilePath, [&] {
+        DropFileShape::requireKind(files_, config.dropFilePath, *kind,
+                                   config.path.empty() ? "the configuration" : config.path,
+                                   config.bbsType);
+        readKind(*kind, config, call);
+    });
 }
 
 void DropFileReader::readKind(DropFileKind kind, const DoorConfig& config, CallContext& call) {
@@ -168,7 +188,7 @@ void DropFileReader::readWildcat(const DoorConfig& config, CallContext& call) {
         setLocal(call);
         return;
     }
-    call.comPort = field(lines.line(29));
+    call.comPort = wildcatPort(lines.line(29));
     setRegisters(call, call.comPort == "COM1" ? kCom1Registers : kCom2Registers);
     call.connectSpeed = wildcatSpeed(lines.line(2));
     applyPortSpeedRule(config, call);
@@ -181,7 +201,12 @@ void DropFileReader::readWildcat(const DoorConfig& config, CallContext& call) {
 
 void DropFileReader::readDoorSys(const DoorConfig& config, CallContext& call) {
     const DropLines lines = readLines(config.dropFilePath);
-    call.callerName = lines.line(10);
+    // A 52-line file names the caller twice: line 10 is the real name, line
+    // 36 the alias the board shows the caller by. The alias is the one the
+    // ledger and the public bulletins carry; the real name only where the
+    // board keeps none (or the sysop keeps a ledger of real names).
+    const std::string alias = field(lines.line(36));
+    call.callerName = alias.empty() || realNames_ ? lines.line(10) : alias;
     call.minutesLeft = field(lines.line(19));
     call.node = nodeNumber(field(lines.line(4)));
     const std::string port = field(lines.line(1));
@@ -204,8 +229,10 @@ void DropFileReader::readPcBoard(const DoorConfig& config, CallContext& call) {
     // A missing file is created empty by the open and leaves the record all
     // zero bytes; only record 1 is read, whatever the file's length.
     std::array<unsigned char, kPcBoardRecordLength> record{};
+    std::uint64_t length = 0;
     {
         FileGuard file(files_, files_.openRecordFile(config.dropFilePath, kPcBoardRecordLength));
+        length = files_.length(file.handle());
         files_.readRecord(file.handle(), 1, record);
     }
     call.callerName.assign(reinterpret_cast<const char*>(record.data() + 84), 25);
@@ -229,7 +256,8 @@ void DropFileReader::readPcBoard(const DoorConfig& config, CallContext& call) {
     call.node = pcBoardNode(record[111]);
     const auto minutes = static_cast<std::int16_t>(record[109] | (record[110] << 8));
     call.minutesLeft = NumberText::ofSingle(static_cast<float>(minutes));
-    const unsigned char port = record[125];
+    constexpr std::size_t kPortOffset = 125;
+    const unsigned char port = pcBoardPort(record[kPortOffset], length > kPortOffset);
     if (port == '0') {
         setLocal(call);
         return;
@@ -258,7 +286,8 @@ void DropFileReader::readRbbs(const DoorConfig& config, CallContext& call) {
         files_.readLine(h);  // caller's security level
         call.minutesLeft = field(files_.readLine(h));
     }
-    if (!call.comPort.empty() && call.comPort.back() == '0') {
+    // COM0 is the local console; COM10 and the like are ports as any other.
+    if (Text::upperCase(call.comPort) == "COM0") {
         setLocal(call);
         return;
     }
@@ -287,8 +316,12 @@ void DropFileReader::readDoor32(const DoorConfig& config, CallContext& call) {
     }
     // The handle (line 7) is the name the board shows the caller by and the
     // one the score bulletins publish; the real name (line 6) stands in only
-    // where the board keeps no handle.
-    call.callerName = field(lines[7]).empty() ? field(lines[6]) : field(lines[7]);
+    // where the board keeps no handle (or the sysop keeps a ledger of real
+    // names).
+    const std::string handleName = field(lines[7]);
+    const std::string realName = field(lines[6]);
+    call.callerName =
+        handleName.empty() || (realNames_ && !realName.empty()) ? realName : handleName;
     call.minutesLeft = field(lines[9]);
     call.node = nodeNumber(field(lines[11]));
     // Boards disagree on the comm type, so the handle decides: a descriptor

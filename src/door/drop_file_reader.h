@@ -23,9 +23,10 @@ class Terminal;
 // is the caller's line.
 class DropFileReader {
   public:
-    // WILDCAT and DOOR.SYS lines kept; no reader uses a line after the 29th,
-    // and the lines after these are not read at all.
-    static constexpr std::size_t kDropLineSlots = 35;
+    // WILDCAT and DOOR.SYS lines kept; no reader uses a line after the 36th
+    // (the alias of a 52-line DOOR.SYS), and the lines after these are not
+    // read at all.
+    static constexpr std::size_t kDropLineSlots = 36;
     static constexpr int kPcBoardRecordLength = 128;
 
     // The text lines of a WILDCAT or DOOR.SYS file: slot n holds line n
@@ -43,12 +44,14 @@ class DropFileReader {
     static constexpr int kDoor32Lines = 11;
 
     // `line` answers whether a descriptor named in a DOOR32.SYS file is a
-    // caller's line.
-    DropFileReader(FileService& files, Terminal& terminal, SerialPort& line)
-        : files_(files), terminal_(terminal), line_(line) {}
+    // caller's line. With `realNames` the caller is known by the real name
+    // where the file also holds an alias.
+    DropFileReader(FileService& files, Terminal& terminal, SerialPort& line, bool realNames = false)
+        : files_(files), terminal_(terminal), line_(line), realNames_(realNames) {}
 
     // Runs the reader of the kind named by `bbsType`; with no matching kind
-    // nothing is read and the context keeps every value.
+    // nothing is read and the context keeps every value. A file whose shape
+    // plainly is another kind's is refused before it is read (code 54).
     void readDropFile(const DoorConfig& config, CallContext& call);
 
     void readWildcat(const DoorConfig& config, CallContext& call);
@@ -65,6 +68,7 @@ class DropFileReader {
     FileService& files_;
     Terminal& terminal_;
     SerialPort& line_;
+    bool realNames_;
 };
 
 }  // namespace rattlebone

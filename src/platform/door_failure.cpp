@@ -103,6 +103,8 @@ std::string failureName(int code) {
             return "a speed the door does not know";
         case FailureCode::kBadFileNameOrNumber:
             return "bad file name or number";
+        case FailureCode::kBadFileMode:
+            return "bad file mode";
         case FailureCode::kFileNotFound:
             return "file not found";
         case FailureCode::kDeviceIo:

@@ -36,6 +36,7 @@ struct Where {
 namespace FailureCode {
 inline constexpr int kBadSpeed = 39;  // raised by the door: speed missing from a table
 inline constexpr int kBadFileNameOrNumber = 52;
+inline constexpr int kBadFileMode = 54;  // a file of another kind than the one named for it
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kDeviceIo = 57;
 inline constexpr int kDiskFull = 61;

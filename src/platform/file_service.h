@@ -89,6 +89,9 @@ class FileService {
     // component as written (a file put in place there replaces a link
     // rather than following it).
     virtual std::string resolvedPath(const std::string& path) = 0;
+    // A path as the sysop is told of it in a failure: the file the door
+    // would open, named in full.
+    virtual std::string shownPath(const std::string& path) const { return path; }
     virtual void close(int handle) = 0;
     virtual void closeAll() = 0;
     virtual int openCount() const = 0;

@@ -60,6 +60,7 @@ class PosixFileService final : public FileService {
     std::string resolvedPath(const std::string& path) override {
         return PosixDirectory::resolvedPath(resolve(path));
     }
+    std::string shownPath(const std::string& path) const override { return shown(resolve(path)); }
     void close(int handle) override;
     void closeAll() override;
     int openCount() const override { return static_cast<int>(open_.size()); }

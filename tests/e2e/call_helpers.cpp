@@ -101,6 +101,7 @@ std::string doorSys(const std::string& callerName, const std::string& graphics) 
     lines[18] = "45";
     lines[19] = graphics;
     lines[20] = "23";
+    lines[35] = "";  // no alias: the caller is known by line 10
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
     return text;

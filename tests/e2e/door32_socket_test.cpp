@@ -35,7 +35,11 @@ std::string door32(const std::string& commType, const std::string& handle) {
            "\r\n115200\r\nTEST BBS 1.0\r\n1\r\nJane Caller\r\nJANEC\r\n50\r\n45\r\n0\r\n2\r\n";
 }
 
-enum class Line { kDescriptor, kStandardStreams, kPty };
+// kSplitStreams: standard input and standard output are two sockets, the
+// caller typing into one and reading the other. kSysopOnStandardError: the
+// socket is standard input and output, and standard error is a terminal of
+// its own (the sysop's).
+enum class Line { kDescriptor, kStandardStreams, kPty, kSplitStreams, kSysopOnStandardError };
 
 // The door in a directory of its own, with the caller's end of the pair.
 class DoorProcess {
@@ -50,6 +54,8 @@ class DoorProcess {
             ::waitpid(child_, nullptr, 0);
         }
         if (caller_ >= 0) ::close(caller_);
+        if (callerOut_ >= 0) ::close(callerOut_);
+        if (sysop_ >= 0) ::close(sysop_);
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
@@ -66,16 +72,26 @@ class DoorProcess {
         } else {
             ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
         }
+        int out[2] = {-1, -1};  // kSplitStreams: the socket of standard output
+        int sysopSide = -1;     // kSysopOnStandardError: the terminal's door side
+        if (line == Line::kSplitStreams) {
+            ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, out), 0);
+        }
+        if (line == Line::kSysopOnStandardError) {
+            ASSERT_EQ(::openpty(&sysop_, &sysopSide, nullptr, nullptr, nullptr), 0);
+        }
         child_ = ::fork();
         ASSERT_GE(child_, 0);
         if (child_ == 0) {
             ::close(pair[0]);
+            if (out[1] >= 0) ::dup2(out[1], STDOUT_FILENO);
+            if (sysopSide >= 0) ::dup2(sysopSide, STDERR_FILENO);
             if (::chdir(dir_.c_str()) != 0) ::_exit(126);
             int null = ::open("/dev/null", O_RDWR);
             ::setenv("TERM", "xterm", 1);
             if (line != Line::kDescriptor) {
                 ::dup2(pair[1], STDIN_FILENO);
-                ::dup2(pair[1], STDOUT_FILENO);
+                if (line != Line::kSplitStreams) ::dup2(pair[1], STDOUT_FILENO);
             } else {
                 ::dup2(null, STDIN_FILENO);
                 ::dup2(null, STDOUT_FILENO);
@@ -92,6 +108,22 @@ class DoorProcess {
         }
         ::close(pair[1]);
         caller_ = pair[0];
+        if (out[1] >= 0) ::close(out[1]);
+        callerOut_ = out[0];
+        if (sysopSide >= 0) ::close(sysopSide);
+    }
+
+    // What has reached the sysop's terminal on standard error so far.
+    std::string sysopReceived() {
+        std::string bytes;
+        char buffer[4096];
+        pollfd p{sysop_, POLLIN, 0};
+        while (sysop_ >= 0 && ::poll(&p, 1, 0) == 1) {
+            ssize_t got = ::read(sysop_, buffer, sizeof buffer);
+            if (got <= 0) break;
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        return bytes;
     }
 
     // Reads what the door sends until `text` has arrived (true) or the
@@ -141,10 +173,11 @@ class DoorProcess {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
-        pollfd p{caller_, POLLIN, 0};
+        const int from = callerOut_ >= 0 ? callerOut_ : caller_;
+        pollfd p{from, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) != 1) return false;
         char buffer[4096];
-        ssize_t got = ::read(caller_, buffer, sizeof buffer);
+        ssize_t got = ::read(from, buffer, sizeof buffer);
         if (got <= 0) return false;
         received_.append(buffer, static_cast<std::size_t>(got));
         return true;
@@ -153,6 +186,8 @@ class DoorProcess {
     fs::path dir_;
     pid_t child_ = -1;
     int caller_ = -1;
+    int callerOut_ = -1;  // where the caller reads, when not `caller_`
+    int sysop_ = -1;      // the sysop's terminal on the door's standard error
     std::string received_;
 };
 
@@ -193,6 +228,29 @@ TEST(Door32OverSocket, CallerPlaysOverTheHandedDownSocket) {
         ASSERT_GE(door.received().size(), closing.size());
         EXPECT_EQ(door.received().substr(door.received().size() - closing.size()), closing);
         EXPECT_EQ(door.exitStatus(), 0);
+        EXPECT_FALSE(fs::exists(door.dir() / "door.ERR"));
+    }
+}
+
+TEST(Door32OverSocket, HandlesOneAndTwoAreNeverTakenForTheCallersLine) {
+    // A board that writes the door's own standard output or standard error
+    // as the handle: the caller still plays on standard input and output,
+    // and nothing reaches the terminal on standard error.
+    struct Case {
+        const char* handle;
+        Line line;
+    };
+    for (const Case& c : {Case{"1", Line::kSplitStreams}, Case{"2", Line::kSysopOnStandardError}}) {
+        SCOPED_TRACE(std::string("handle ") + c.handle);
+        DoorProcess door;
+        writeFile(door.dir() / "door.cfg", config("DOOR32.SYS"));
+        writeFile(door.dir() / "DOOR32.SYS", door32("2", c.handle));
+        door.start({"door.cfg"}, c.line);
+        ASSERT_TRUE(door.readUntil(kQuestion)) << door.received();
+        door.send("n\r\rq\r");
+        EXPECT_TRUE(door.readUntil("Now Returning to BBS\r\n")) << door.received();
+        EXPECT_EQ(door.exitStatus(), 0);
+        EXPECT_EQ(door.sysopReceived(), "");
         EXPECT_FALSE(fs::exists(door.dir() / "door.ERR"));
     }
 }

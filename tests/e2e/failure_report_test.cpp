@@ -106,6 +106,14 @@ const Failure kFailures[] = {
      "cannot read the drop file DOOR.SYS: line 5 of the configuration door.cfg names the kind "
      "\"DOOR.SIS\", none of WILDCAT, DOOR.SYS, PCBOARD, RBBS or DOOR32",
      52, "BAD FILE NAME OR NUMBER"},
+    {"DropFileOfAnotherKind",
+     [](RemoteDoor& call) {
+         call.directory().write("door.cfg", configFor("DOOR32"));
+         return call.arguments();
+     },
+     "cannot read the drop file DIR/DOOR.SYS: door.cfg line 5 says DOOR32, but the file looks "
+     "like a DOOR.SYS file (kind DOOR.SYS)",
+     54, "Error 54 IN LINE"},
     {"MissingCallerDevice",
      [](RemoteDoor&) {
          return std::vector<std::string>{"--port", "COM1=/dev/ttyNONE", "door.cfg"};

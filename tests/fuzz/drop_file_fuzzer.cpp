@@ -24,9 +24,10 @@ namespace {
 const char* const kKinds[] = {"WILDCAT", "DOOR.SYS", "PCBOARD", "RBBS"};
 
 bool expectedReadFailure(int code) {
-    // A speed no table knows, or a file that ends before a line the reader
-    // needs.
-    return code == FailureCode::kBadSpeed || code == FailureCode::kInputPastEnd;
+    // A speed no table knows, a file that ends before a line the reader
+    // needs, or one that plainly is of another kind.
+    return code == FailureCode::kBadSpeed || code == FailureCode::kInputPastEnd ||
+           code == FailureCode::kBadFileMode;
 }
 
 bool expectedOpenFailure(int code) {

@@ -3,7 +3,8 @@
 # statuses as src/call/exit_status.h, the same failure codes as
 # src/platform/door_failure.h (with what to do about each), every option of
 # --help, the five drop-file kinds, and (the page's header) the program's
-# --version.
+# --version. The examples' recipes and sample configurations can be used as
+# they are.
 set -euo pipefail
 source="$1"
 binary="$2"
@@ -48,6 +49,29 @@ done
 for kind in WILDCAT DOOR.SYS PCBOARD RBBS DOOR32; do
     grep -q -- "$kind" "$readme" || { echo "README lacks the kind $kind"; fail=1; }
     grep -q -- "$kind" <<<"$page" || { echo "manual page lacks the kind $kind"; fail=1; }
+done
+# The recipes: Synchronet cuts a door's command line at 100 characters, so
+# each of its commands must fit with %n written out as a node directory of
+# the 34 characters the recipe allows; every recipe says rattlebone must be
+# on the BBS's PATH.
+recipes="$source/examples/recipes"
+nodeDir="/sbbs/nodes-of-this-board/node001/"
+commands=0
+while IFS= read -r command; do
+    commands=$((commands + 1))
+    written="${command//%n/$nodeDir}"
+    [ "${#written}" -le 100 ] ||
+        { echo "synchronet.txt: ${#written} characters with %n written out: $command"; fail=1; }
+done < <(sed -nE 's/^ *([A-Z]\. )?(\.\/rattlebone-door\.sh .*)$/\2/p' "$recipes/synchronet.txt")
+[ "${#nodeDir}" -eq 34 ] || { echo "the node directory is ${#nodeDir} characters, not 34"; fail=1; }
+[ "$commands" -ge 2 ] || { echo "synchronet.txt: $commands ./rattlebone-door.sh commands, not 2"; fail=1; }
+for recipe in "$recipes"/*.txt; do
+    grep -q "PATH" "$recipe" || { echo "$(basename "$recipe") does not say rattlebone must be on the PATH"; fail=1; }
+done
+# The sample configurations have LF line ends, so that a one-line sed edit
+# of them does what it says.
+for sample in "$source"/examples/*.cfg; do
+    ! grep -q $'\r' "$sample" || { echo "$(basename "$sample") has CR line ends"; fail=1; }
 done
 # The .TH line's fourth field, "Rattlebone 1.5", is what --version prints.
 inHeader="$(sed -nE 's/^\.TH +[^ ]+ +[^ ]+ +"[^"]*" +"([^"]*)".*/\1/p' "$source/man/rattlebone.1")"

@@ -51,6 +51,7 @@ inline std::string doorSysFor(const std::string& name = "JANE CALLER") {
     lines[9] = name;
     lines[18] = "45";  // minutes left
     lines[19] = "NG";
+    lines[35] = "";  // no alias: the caller is known by line 10
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
     return text;

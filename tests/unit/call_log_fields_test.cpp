@@ -91,7 +91,7 @@ TEST(CallLog, CallsAppendAndNamesStayOneField) {
     writeFile(rt, "rattlebone.log", "an earlier line\n");
     for (const char* name : {"J\x9aRGEN \"JJ\" B\\S", "ROLLO"}) {
         writeCall(rt, "DOOR.SYS",
-                  joinLines(withLines(doorSys52(), {{10, name}, {20, "NG"}}), "\r\n"));
+                  joinLines(withLines(doorSys52(), {{10, name}, {36, ""}, {20, "NG"}}), "\r\n"));
         rt.whenSent(kQuestion, [&rt] { rt.callerSends("n\r\rq\r"); });
         DoorCall call(rt);
         ASSERT_EQ(call.run(), ExitStatus::kOrderly);

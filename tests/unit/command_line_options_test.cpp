@@ -218,6 +218,14 @@ TEST(CommandLineOptions, TelnetMarksTheLineForTheCall) {
     EXPECT_EQ(parse({"--telnet=yes", "door.cfg"}).action, Action::kUsage);
 }
 
+TEST(CommandLineOptions, RealNamesIsForTheCall) {
+    EXPECT_TRUE(parse({"--real-names", "door.cfg"}).call.realNames);
+    EXPECT_EQ(parse({"--real-names", "door.cfg"}).doorCommandLine, "door.cfg");
+    EXPECT_FALSE(parse({"door.cfg"}).call.realNames);
+    EXPECT_EQ(parse({"--real-name", "door.cfg"}).action, Action::kUsage);
+    EXPECT_NE(CommandLineOptions::helpText().find("--real-names"), std::string::npos);
+}
+
 TEST(CommandLineOptions, TellsWhenTheCallerIsOnStandardStreams) {
     EXPECT_TRUE(parse({"--port", "COM2=-", "door.cfg"}).usesStandardStreams());
     EXPECT_FALSE(parse({"--port", "COM2=/dev/ttyS1", "door.cfg"}).usesStandardStreams());

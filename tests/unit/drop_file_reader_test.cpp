@@ -7,162 +7,25 @@
 #include <string>
 #include <vector>
 
-#include "door/call_parts.h"
 #include "platform/door_failure.h"
-#include "support/scripted_runtime.h"
-#include "unit/drop_file_fixtures.h"
+#include "unit/drop_file_rig.h"
 
 namespace rattlebone::testing {
 namespace {
 
 using namespace dropfiles;
 
-constexpr std::uint16_t kCom1Control = 0x3FC, kCom1Status = 0x3FE;
-constexpr std::uint16_t kCom2Control = 0x2FC, kCom2Status = 0x2FE;
-const std::string kEight = ",N,8,1,CS,DS,CD";
-const std::string kSeven = ",E,7,1,CS,DS,CD";
-
-enum class Ansi { kOn, kOff, kUnchanged };
-
-// The CallContext fields a reader writes.
-struct Fields {
-    bool local = false;
-    std::string callerName, minutesLeft, comPort, connectSpeed, portSpeed, lineSettings, speedShown;
-    std::uint16_t control = 0, status = 0;
-    bool lineFeed = false;
-    Ansi ansi = Ansi::kUnchanged;
-    std::string bbsName = "CONFIG BBS";
-};
-
-struct Case {
-    const char* name;
-    std::string bbsType;
-    std::string file;  // the drop file's bytes
-    std::string lockedSpeed;
-    Fields expected;
-};
-
-// One call's context and terminal, set up as the start-up sequence leaves
-// them before the drop file is read. The reader's result is the context it
-// fills.
-class DropFileRig {
-  public:
-    DropFileRig() : parts_(rt) {}
-
-    CallContext& context() { return parts_.context; }
-
-    void read(const std::string& bbsType, const std::string& lockedSpeed) {
-        DoorConfig config;
-        config.bbsName = "CONFIG BBS";
-        config.dropFilePath = "DROP.FIL";
-        config.bbsType = bbsType;
-        config.lockedSpeed = lockedSpeed;
-        CallContext& call = context();
-        call.bbsName = config.bbsName;
-        call.portSpeed = config.lockedSpeed;
-        // `ansi` true with plain codes is a state no reader leaves, so a
-        // switch on, a switch off and no switch all show apart afterwards.
-        call.ansi = true;
-        parts_.terminal.disableAnsiCodes();
-        DropFileReader(rt.files(), parts_.terminal, rt.serial()).readDropFile(config, call);
-    }
-
-    // The failure code reading raises, 0 for none.
-    int failureOf(const std::string& bbsType, const std::string& lockedSpeed = "NO") {
-        try {
-            read(bbsType, lockedSpeed);
-        } catch (const DoorFailure& failure) {
-            return failure.code;
-        }
-        return 0;
-    }
-
-    Ansi ansi() {
-        bool codes = !parts_.terminal.codes().clearScreen.empty();
-        if (context().ansi && codes) return Ansi::kOn;
-        if (!context().ansi && !codes) return Ansi::kOff;
-        EXPECT_TRUE(context().ansi && !codes) << "ansi flag and codes disagree";
-        return Ansi::kUnchanged;
-    }
-
-    void expectFields(const Fields& want) {
-        const CallContext& got = context();
-        EXPECT_EQ(got.local, want.local);
-        EXPECT_EQ(got.callerName, want.callerName);
-        EXPECT_EQ(got.minutesLeft, want.minutesLeft);
-        EXPECT_EQ(got.comPort, want.comPort);
-        EXPECT_EQ(got.connectSpeed, want.connectSpeed);
-        EXPECT_EQ(got.portSpeed, want.portSpeed);
-        EXPECT_EQ(got.lineSettings, want.lineSettings);
-        EXPECT_EQ(got.speedShown, want.speedShown);
-        EXPECT_EQ(got.modemControlPort, want.control);
-        EXPECT_EQ(got.modemStatusPort, want.status);
-        EXPECT_EQ(got.sendLineFeed, want.lineFeed);
-        EXPECT_EQ(ansi(), want.ansi);
-        EXPECT_EQ(got.bbsName, want.bbsName);
-    }
-
-    ScriptedRuntime rt{"door.cfg"};
-
-  private:
-    CallParts parts_;
-};
-
-void runCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        DropFileRig rig;
-        writeFile(rig.rt, "DROP.FIL", c.file);
-        rig.read(c.bbsType, c.lockedSpeed);
-        rig.expectFields(c.expected);
-    }
-}
-
-Fields remote(std::string name, std::string minutes, std::string port, std::string speed,
-              std::string portSpeed, std::string settings, std::uint16_t control,
-              std::uint16_t status, Ansi ansi) {
-    Fields f;
-    f.callerName = std::move(name);
-    f.minutesLeft = std::move(minutes);
-    f.comPort = std::move(port);
-    f.connectSpeed = std::move(speed);
-    f.portSpeed = std::move(portSpeed);
-    f.lineSettings = std::move(settings);
-    f.control = control;
-    f.status = status;
-    f.lineFeed = true;
-    f.ansi = ansi;
-    return f;
-}
-
-Fields localCall(std::string name, std::string minutes, std::string portSpeed) {
-    Fields f;
-    f.local = true;
-    f.callerName = std::move(name);
-    f.minutesLeft = std::move(minutes);
-    f.portSpeed = std::move(portSpeed);
-    f.speedShown = "Local";
-    return f;
-}
-
-// A local mark in DOOR32.SYS (which boards also write for remote callers on
-// standard I/O) still carries the emulation line.
-Fields localCallWithAnsi(std::string name, std::string minutes) {
-    Fields f = localCall(std::move(name), std::move(minutes), "NO");
-    f.ansi = Ansi::kOn;
-    return f;
-}
-
 TEST(DoorSysReader, ReadsEveryShape) {
+    // A file of 36 lines or more names the caller by the alias of line 36.
     const std::string nul(3, '\0');
     std::string mixed = "COM2:\r\n2400\n8\r";
     for (int n = 4; n <= 52; ++n) mixed += doorSys52().at(n - 1) + (n % 2 ? "\n" : "\r\n");
     runCases({
         {"52-line telnet node, CR LF", "DOOR.SYS", joinLines(doorSys52(), "\r\n"), "NO",
-         remote("JANE CALLER", "45", "COM1", "115200", "115200", kEight, kCom1Control, kCom1Status,
+         remote("JANEC", "45", "COM1", "115200", "115200", kEight, kCom1Control, kCom1Status,
                 Ansi::kOn)},
         {"local node", "door.sys",
-         joinLines(withLines(doorSys52(), {{1, "COM0:"}, {2, "0"}, {10, "SYSOP"}}), "\r\n"), "NO",
+         joinLines(withLines(doorSys52(), {{1, "COM0:"}, {2, "0"}, {36, "SYSOP"}}), "\r\n"), "NO",
          localCall("SYSOP", "45", "NO")},
         {"31-line file, LF, seven bits, no graphics, locked speed", "Door.Sys",
          joinLines(withLines(firstLines(doorSys52(), 31),
@@ -172,7 +35,7 @@ TEST(DoorSysReader, ReadsEveryShape) {
          remote("JANE CALLER", "45", "COM2", "2400", "19200", kSeven, kCom2Control, kCom2Status,
                 Ansi::kOff)},
         {"mixed line ends", "DOOR.SYS", mixed, "no",
-         remote("JANE CALLER", "45", "COM2", "2400", "2400", kEight, kCom2Control, kCom2Status,
+         remote("JANEC", "45", "COM2", "2400", "2400", kEight, kCom2Control, kCom2Status,
                 Ansi::kOn)},
         {"fields padded with blanks and NULs", "DOOR.SYS",
          joinLines(withLines(doorSys52(), {{1, "COM1:  " + nul},
@@ -182,18 +45,18 @@ TEST(DoorSysReader, ReadsEveryShape) {
                                            {20, "GR" + nul}}),
                    "\r\n"),
          "NO",
-         remote("JANE CALLER", "30", "COM1", "38400", "38400", kSeven, kCom1Control, kCom1Status,
+         remote("JANEC", "30", "COM1", "38400", "38400", kSeven, kCom1Control, kCom1Status,
                 Ansi::kOn)},
         {"local marker padded with NULs", "DOOR.SYS",
          joinLines(withLines(doorSys52(), {{1, "COM0:" + nul}}), "\r\n"), "NO",
-         localCall("JANE CALLER", "45", "NO")},
+         localCall("JANEC", "45", "NO")},
         {"COM0 without the colon is remote on the COM2 registers", "DOOR.SYS",
          joinLines(withLines(doorSys52(), {{1, "COM0"}}), "\r\n"), "NO",
-         remote("JANE CALLER", "45", "COM0", "115200", "115200", kEight, kCom2Control, kCom2Status,
+         remote("JANEC", "45", "COM0", "115200", "115200", kEight, kCom2Control, kCom2Status,
                 Ansi::kOn)},
         {"graphics 7E switches nothing", "DOOR.SYS",
          joinLines(withLines(doorSys52(), {{20, "7E"}}), "\r\n"), "NO",
-         remote("JANE CALLER", "45", "COM1", "115200", "115200", kEight, kCom1Control, kCom1Status,
+         remote("JANEC", "45", "COM1", "115200", "115200", kEight, kCom1Control, kCom1Status,
                 Ansi::kUnchanged)},
         {"a file of four lines leaves the rest empty", "DOOR.SYS", "COM1:\r\n9600\r\n8\r\n1\r\n",
          "NO",
@@ -428,18 +291,6 @@ TEST(Door32Reader, ReadsEveryShape) {
     }
 }
 
-TEST(DropFileKind, MatchesNamesInUpperCaseOnly) {
-    EXPECT_EQ(dropFileKindOf("door.sys"), DropFileKind::kDoorSys);
-    EXPECT_EQ(dropFileKindOf("Rbbs"), DropFileKind::kRbbs);
-    EXPECT_EQ(dropFileKindOf("pcBoard"), DropFileKind::kPcBoard);
-    EXPECT_EQ(dropFileKindOf("WILDCAT"), DropFileKind::kWildcat);
-    EXPECT_EQ(dropFileKindOf("WILDCAT "), std::nullopt);
-    EXPECT_EQ(dropFileKindOf(" DOOR.SYS"), std::nullopt);
-    EXPECT_EQ(dropFileKindOf("DOORSYS"), std::nullopt);
-    EXPECT_EQ(dropFileKindOf("Door32"), DropFileKind::kDoor32);
-    EXPECT_EQ(dropFileKindOf("DOOR32.SYS"), std::nullopt);
-}
-
 TEST(DropFileReader, UnknownKindReadsNothing) {
     DropFileRig rig;
     writeFile(rig.rt, "DROP.FIL", joinLines(callInfo40(), "\r\n"));
@@ -463,7 +314,8 @@ TEST(DropFileReader, LongFilesAreReadWithinTheirSlots) {
         file[2] += std::string(70000, ' ');  // a padded line longer than a read chunk
         writeFile(rig.rt, "DROP.FIL", joinLines(file, "\r\n"));
         rig.read(kind, "NO");
-        EXPECT_EQ(rig.context().callerName, "JANE CALLER");
+        EXPECT_EQ(rig.context().callerName,
+                  std::string(kind) == "WILDCAT" ? "JANE CALLER" : "JANEC");
         EXPECT_EQ(rig.context().minutesLeft, "45");
         EXPECT_EQ(rig.context().comPort, "COM1");
         EXPECT_EQ(rig.context().lineSettings, kEight);

@@ -32,8 +32,8 @@ std::string recordBytes(const std::string& name, const std::string& date, std::i
     return {bytes.begin(), bytes.end()};
 }
 
-// A remote call of JANE CALLER on COM1, no graphics, with a ledger holding
-// her and another player.
+// A remote call of JANEC (the alias on line 36) on COM1, no graphics, with a
+// ledger holding her and another player.
 struct RemoteCallRig {
     RemoteCallRig() {
         writeFile(rt, "door.cfg",
@@ -43,8 +43,8 @@ struct RemoteCallRig {
         writeFile(rt, "DOOR.SYS",
                   joinLines(withLines(doorSys52(), {{2, "2400"}, {20, "NG"}}), "\r\n"));
         const std::string today = rt.clock().dateText();
-        ledger = recordBytes("OTHER PLAYER", today, 2, 1234.5) +
-                 recordBytes("JANE CALLER", today, 1, 500);
+        ledger =
+            recordBytes("OTHER PLAYER", today, 2, 1234.5) + recordBytes("JANEC", today, 1, 500);
         writeFile(rt, "crapuser.dat", ledger);
         rt.setCarrier(true);
     }
