@@ -21,6 +21,9 @@ struct CallOptions {
     // The caller's line is a raw telnet connection: the door is the telnet
     // server on it.
     bool telnet = false;
+    // Where the standings' web page goes after every stored play (its JSON
+    // file beside it); "" for none.
+    std::string webPage;
 };
 
 }  // namespace rattlebone

@@ -60,17 +60,21 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
         } else if (arg.starts_with("--port=")) {
             std::string why = addPort(options.ports, arg.substr(7));
             if (!why.empty()) return usage(why);
-        } else if (arg == "--dropfile" || arg.starts_with("--dropfile=")) {
+        } else if (arg == "--dropfile" || arg.starts_with("--dropfile=") || arg == "--web" ||
+                   arg.starts_with("--web=")) {
+            const bool web = arg.starts_with("--web");
+            const std::string_view name = web ? "--web" : "--dropfile";
             std::string_view path;
-            if (arg == "--dropfile") {
-                if (i + 1 >= argc) return usage("--dropfile wants a path");
+            if (arg == name) {
+                if (i + 1 >= argc) return usage(std::string(name) + " wants a path");
                 path = argv[++i];
             } else {
-                path = arg.substr(11);
+                path = arg.substr(name.size() + 1);
             }
-            if (path.empty()) return usage("--dropfile wants a path");
-            if (!options.call.dropFilePath.empty()) return usage("--dropfile given twice");
-            options.call.dropFilePath = std::string(path);
+            if (path.empty()) return usage(std::string(name) + " wants a path");
+            std::string& setting = web ? options.call.webPage : options.call.dropFilePath;
+            if (!setting.empty()) return usage(std::string(name) + " given twice");
+            setting = std::string(path);
         } else if (arg == "--utf8") {
             options.call.utf8 = true;
         } else if (arg == "--local-logon") {
@@ -99,7 +103,7 @@ bool CommandLineOptions::usesStandardStreams() const {
 
 std::string CommandLineOptions::usageLine() {
     return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--utf8] [--telnet] "
-           "[--local-logon] "
+           "[--local-logon] [--web FILE] "
            "(CONFIG | LOCAL)";
 }
 
@@ -125,8 +129,16 @@ std::string CommandLineOptions::helpText() {
            "  --telnet            the caller's line is a raw telnet connection (socat,\n"
            "                      inetd, a systemd socket): the door is the telnet\n"
            "                      server and puts the client in character mode\n"
+           "  --web FILE          after every play, write the standings as a web page\n"
+           "                      FILE (HTML) and as JSON beside it (FILE's name\n"
+           "                      with .json for its extension)\n"
            "  --help              show this text\n"
-           "  --version           show the version\n";
+           "  --version           show the version\n"
+           "\n"
+           "rattlebone ledger web FILE [--ledger PATH] [--config CONFIG]\n"
+           "  writes the web page FILE and its JSON file from the ledger now\n"
+           "  (crapuser.dat here, or PATH), with the board's name from line 1\n"
+           "  of CONFIG\n";
 }
 
 std::string CommandLineOptions::versionText() {

@@ -77,6 +77,7 @@ void DoorCall::configuredSteps() {
         config = readConfig(runtime_.files(), commandLine);
         if (!options_.dropFilePath.empty()) config.dropFilePath = options_.dropFilePath;
         call.bbsName = config.bbsName;
+        parts_.webPage.boardName = config.bbsName;
         call.playsPerDay = config.playsPerDay;
         call.portSpeed = config.lockedSpeed;
         // A reader that finds the call local skips the caller's line;
