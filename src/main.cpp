@@ -3,15 +3,39 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "door/command_line_options.h"
 #include "door/door_call.h"
+#include "door/ledger_web_command.h"
+#include "platform/posix_clock.h"
+#include "platform/posix_file_service.h"
 #include "platform/posix_runtime.h"
 
 using rattlebone::CommandLineOptions;
 using rattlebone::ExitStatus;
 
+namespace {
+
+// `rattlebone ledger ...`: the sysop's commands on the ledger, outside any
+// call.
+int ledgerCommand(int argc, char** argv) {
+    const std::vector<std::string> words(argv + 2, argv + argc);
+    rattlebone::PosixFileService files;
+    rattlebone::PosixClock clock;
+    std::string message;
+    ExitStatus status = rattlebone::LedgerWebCommand::run(words, files, clock, message);
+    if (status == ExitStatus::kOrderly)
+        std::printf("%s\n", message.c_str());
+    else
+        std::fprintf(stderr, "rattlebone: %s\n", message.c_str());
+    return static_cast<int>(status);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (rattlebone::LedgerWebCommand::requested(argc, argv)) return ledgerCommand(argc, argv);
     CommandLineOptions options = CommandLineOptions::parse(argc, argv);
     switch (options.action) {
         case CommandLineOptions::Action::kHelp:

@@ -30,6 +30,9 @@ struct CallOptions {
     // the drop file has both a real name and an alias (DOOR.SYS, DOOR32.SYS),
     // as a ledger kept from before the alias was used does.
     bool realNames = false;
+    // Where the standings' web page goes after every stored play (its JSON
+    // file beside it); "" for none.
+    std::string webPage;
 };
 
 }  // namespace rattlebone

@@ -16,13 +16,14 @@ CallParts::CallParts(RuntimeServices& runtime, const CallOptions& options)
       errorTrap(runtime, context, terminal, timeKeeper, closing, doorExit),
       sysopKeys(runtime, context, keyTraps, terminal, editor, statusBar, link, timeKeeper, closing,
                 callerKeys),
-      ledger(runtime, context, config.bulletinFile, config.scoreFile, terminal, keyTraps, closing,
-             supervisor),
+      ledger(runtime, context, config.bulletinFile, config.scoreFile, webPage, terminal, keyTraps,
+             closing, supervisor),
       diceView(context, terminal),
       instructions(terminal, editor),
       title(terminal, editor, keyTraps),
       game(runtime, context, terminal, editor, diceView, instructions, ledger) {
     context.utf8 = options.utf8;
+    webPage.file = options.webPage;
     // A DOOR32.SYS of comm type 2 makes it an answering one when it is read.
     if (options.telnet) context.telnet = TelnetRole::kServer;
 }

@@ -9,6 +9,7 @@
 #include "game/dice_view.h"
 #include "game/instructions_page.h"
 #include "game/player_ledger.h"
+#include "game/standings_page.h"
 #include "game/title_screen.h"
 #include "platform/key_traps.h"
 #include "platform/runtime_services.h"
@@ -39,6 +40,8 @@ struct CallParts {
     CallContext context;
     // Filled at start-up; the ledger reads its bulletin file names from here.
     DoorConfig config;
+    // The web page of the standings (--web) and the board's name on it.
+    StandingsPage::Target webPage;
     DoorExit doorExit;
     SerialLink link;
     StatusBar statusBar;

@@ -94,6 +94,9 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
             if (options.call.node.empty())
                 return usage("--node wants a number from 0 to 65535, not '" + std::string(*value) +
                              "'");
+        } else if (auto value = valueOf(arg, "--web", i, argc, argv, why)) {
+            if (!options.call.webPage.empty()) return usage("--web given twice");
+            options.call.webPage = std::string(*value);
         } else if (arg == "--utf8") {
             options.call.utf8 = true;
         } else if (arg == "--local-logon") {
@@ -130,7 +133,7 @@ bool CommandLineOptions::usesStandardStreams() const {
 
 std::string CommandLineOptions::usageLine() {
     return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--node N] [--log PATH] "
-           "[--utf8] [--telnet] [--local-logon] [--real-names] (CONFIG | LOCAL)";
+           "[--utf8] [--telnet] [--local-logon] [--real-names] [--web FILE] (CONFIG | LOCAL)";
 }
 
 std::string CommandLineOptions::helpText() {
@@ -163,8 +166,16 @@ std::string CommandLineOptions::helpText() {
            "                      has an alias too (DOOR.SYS line 10 rather than 36,\n"
            "                      DOOR32.SYS line 6 rather than 7), for a ledger kept\n"
            "                      under real names\n"
+           "  --web FILE          after every play, write the standings as a web page\n"
+           "                      FILE (HTML) and as JSON beside it (FILE's name\n"
+           "                      with .json for its extension)\n"
            "  --help, -h          show this text\n"
-           "  --version           show the version\n";
+           "  --version           show the version\n"
+           "\n"
+           "rattlebone ledger web FILE [--ledger PATH] [--config CONFIG]\n"
+           "  writes the web page FILE and its JSON file from the ledger now\n"
+           "  (crapuser.dat here, or PATH), with the board's name from line 1\n"
+           "  of CONFIG\n";
 }
 
 std::string CommandLineOptions::versionText() {

@@ -128,6 +128,7 @@ void DoorCall::configuredSteps() {
         BulletinNames::check(runtime_.files(), config, commandLine,
                              options_.logPath.empty() ? CallLog::kFileName : options_.logPath);
         call.bbsName = config.bbsName;
+        parts_.webPage.boardName = config.bbsName;
         call.playsPerDay = config.playsPerDay;
         call.portSpeed = config.lockedSpeed;
         // A reader that finds the call local skips the caller's line;

@@ -78,12 +78,13 @@ class PlayerLedger::Lock {
 
 PlayerLedger::PlayerLedger(RuntimeServices& runtime, CallContext& call,
                            const std::string& bulletinFile, const std::string& scoreFile,
-                           Terminal& terminal, KeyTraps& traps, ClosingSequence& closing,
-                           OutputSupervisor& supervisor)
+                           const StandingsPage::Target& webPage, Terminal& terminal,
+                           KeyTraps& traps, ClosingSequence& closing, OutputSupervisor& supervisor)
     : runtime_(runtime),
       call_(call),
       bulletinFile_(bulletinFile),
       scoreFile_(scoreFile),
+      webPage_(webPage),
       terminal_(terminal),
       traps_(traps),
       closing_(closing),
@@ -189,7 +190,8 @@ void PlayerLedger::store() {
     stored_ = true;
     // Under the same lock, so that every node's bulletin shows the ledger
     // as one store left it.
-    ScoreBulletin(files, runtime_.clock()).publish(ledger.handle(), bulletinFile_, scoreFile_);
+    ScoreBulletin(files, runtime_.clock())
+        .publish(ledger.handle(), bulletinFile_, scoreFile_, webPage_);
 }
 
 }  // namespace rattlebone

@@ -6,6 +6,7 @@
 
 #include "call/call_context.h"
 #include "game/player_record.h"
+#include "game/standings_page.h"
 #include "platform/runtime_services.h"
 
 namespace rattlebone {
@@ -39,11 +40,13 @@ class PlayerLedger {
     static constexpr double kLongestLockRetry = 0.1;
 
     // The score bulletins are written to the files `bulletinFile` (ANSI)
-    // and `scoreFile` (plain text) name when a play is stored (read then,
-    // so the configuration may be read later).
+    // and `scoreFile` (plain text) name when a play is stored, and the web
+    // page when `webPage` names one (all read then, so the configuration
+    // may be read later).
     PlayerLedger(RuntimeServices& runtime, CallContext& call, const std::string& bulletinFile,
-                 const std::string& scoreFile, Terminal& terminal, KeyTraps& traps,
-                 ClosingSequence& closing, OutputSupervisor& supervisor);
+                 const std::string& scoreFile, const StandingsPage::Target& webPage,
+                 Terminal& terminal, KeyTraps& traps, ClosingSequence& closing,
+                 OutputSupervisor& supervisor);
 
     // At a new month, keeps last month's ledger and bulletins under dated
     // names and starts the ledger again (see MonthlyPurge).
@@ -84,6 +87,7 @@ class PlayerLedger {
     CallContext& call_;
     const std::string& bulletinFile_;
     const std::string& scoreFile_;
+    const StandingsPage::Target& webPage_;
     Terminal& terminal_;
     KeyTraps& traps_;
     ClosingSequence& closing_;

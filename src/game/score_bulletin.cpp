@@ -145,9 +145,17 @@ std::vector<PlayerRecord> ScoreBulletin::readLedger(int ledgerHandle) {
     }
 }
 
+Standings ScoreBulletin::standingsOf(const std::vector<Standing>& standings,
+                                     const std::string& asOf, const std::string& boardName) {
+    Standings value{boardName, asOf, {}};
+    for (std::size_t i = 0; i < standings.size(); ++i)
+        value.rows.push_back({i + 1, standings[i].name, standings[i].account, standings[i].date});
+    return value;
+}
+
 void ScoreBulletin::publish(int ledgerHandle, const std::string& bulletinFile,
-                            const std::string& scoreFile) {
-    if (bulletinFile.empty() && scoreFile.empty()) return;
+                            const std::string& scoreFile, const StandingsPage::Target& webPage) {
+    if (bulletinFile.empty() && scoreFile.empty() && webPage.file.empty()) return;
     const std::vector<PlayerRecord> records =
         whileDoing("read the ledger", {}, [&] { return readLedger(ledgerHandle); });
     const std::vector<Standing> list = standings(records);
@@ -157,12 +165,16 @@ void ScoreBulletin::publish(int ledgerHandle, const std::string& bulletinFile,
     // bulletin path the door cannot write is a fault the sysop should see
     // in door.ERR at once rather than find as a bulletin gone stale. The
     // replace leaves the old file whole when it fails.
+    const std::string ansi = ansiText(list, asOf);
     if (!bulletinFile.empty())
         whileDoing("write the score bulletin", bulletinFile,
-                   [&] { files_.replaceFile(bulletinFile, ansiText(list, asOf)); });
+                   [&] { files_.replaceFile(bulletinFile, ansi); });
     if (!scoreFile.empty())
         whileDoing("write the score file", scoreFile,
                    [&] { files_.replaceFile(scoreFile, plainText(list, asOf)); });
+    if (!webPage.file.empty())
+        StandingsPage::write(files_, webPage.file,
+                             standingsOf(list, asOf, shown(webPage.boardName)), ansi);
 }
 
 }  // namespace rattlebone

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "game/player_record.h"
+#include "game/standings.h"
+#include "game/standings_page.h"
 #include "platform/clock.h"
 #include "platform/file_service.h"
 
@@ -30,9 +32,11 @@ class ScoreBulletin {
     ScoreBulletin(FileService& files, Clock& clock) : files_(files), clock_(clock) {}
 
     // Reads the ledger through its open handle and rewrites both files, each
-    // replaced whole. An empty path is left alone; a failure is raised like
-    // any other file failure.
-    void publish(int ledgerHandle, const std::string& bulletinFile, const std::string& scoreFile);
+    // replaced whole, and the web page (with its JSON file) when one is
+    // named. An empty path is left alone; a failure is raised like any
+    // other file failure.
+    void publish(int ledgerHandle, const std::string& bulletinFile, const std::string& scoreFile,
+                 const StandingsPage::Target& webPage = {});
 
     // The players in order: largest account first, equal accounts in the
     // ledger's order; a name that appears in several records counts once,
@@ -42,6 +46,9 @@ class ScoreBulletin {
     // The two files' contents for a list made up on the date `asOf`.
     static std::string ansiText(const std::vector<Standing>& standings, const std::string& asOf);
     static std::string plainText(const std::vector<Standing>& standings, const std::string& asOf);
+    // The same list as a value, for the web page.
+    static Standings standingsOf(const std::vector<Standing>& standings, const std::string& asOf,
+                                 const std::string& boardName);
 
   private:
     std::vector<PlayerRecord> readLedger(int ledgerHandle);

@@ -208,6 +208,30 @@ TEST(CommandLineOptions, ExtraArgumentIsNamed) {
     EXPECT_EQ(parse({"Local", "--utf8", "x"}).error, "unexpected argument 'x' after Local");
 }
 
+TEST(CommandLineOptions, WebPageForTheCall) {
+    const std::pair<std::vector<const char*>, const char*> pages[] = {
+        {{"door.cfg"}, ""},
+        {{"--web", "/srv/www/rattle.html", "door.cfg"}, "/srv/www/rattle.html"},
+        {{"door.cfg", "--web=top ten.htm"}, "top ten.htm"},
+    };
+    for (const auto& [args, page] : pages) {
+        CommandLineOptions options = parse(args);
+        EXPECT_EQ(options.action, Action::kRun) << page;
+        EXPECT_EQ(options.call.webPage, page);
+        EXPECT_EQ(options.doorCommandLine, "door.cfg");
+    }
+    for (std::vector<const char*> args :
+         std::vector<std::vector<const char*>>{{"door.cfg", "--web"},
+                                               {"--web=", "door.cfg"},
+                                               {"--web", "a", "--web=b", "door.cfg"}}) {
+        CommandLineOptions options = parse(args);
+        EXPECT_EQ(options.action, Action::kUsage) << args.back();
+        EXPECT_NE(options.error.find("--web"), std::string::npos) << options.error;
+    }
+    EXPECT_NE(CommandLineOptions::helpText().find("--web FILE"), std::string::npos);
+    EXPECT_NE(CommandLineOptions::usageLine().find("[--web FILE]"), std::string::npos);
+}
+
 TEST(CommandLineOptions, TelnetMarksTheLineForTheCall) {
     CommandLineOptions telnet = parse({"--telnet", "--port", "COM1=-", "door-doorsys.cfg"});
     EXPECT_EQ(telnet.action, Action::kRun);

@@ -1,0 +1,118 @@
+#include "door/ledger_web_command.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string_view>
+#include <thread>
+
+#include "door/door_config.h"
+#include "game/player_ledger.h"
+#include "game/player_record.h"
+#include "game/standings_page.h"
+#include "platform/file_guard.h"
+
+namespace rattlebone {
+namespace {
+
+struct Request {
+    std::string page;
+    std::string ledger = PlayerLedger::kFileName;
+    std::string config;
+};
+
+// The request, or the reason it is malformed.
+std::string parse(const std::vector<std::string>& words, Request& request) {
+    if (words.empty()) return "a ledger command wants a subcommand";
+    if (words[0] != "web") return "unknown ledger command '" + words[0] + "'";
+    bool ledgerGiven = false;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "--ledger" || word == "--config") {
+            if (i + 1 >= words.size() || words[i + 1].empty()) return word + " wants a path";
+            const bool ledger = word == "--ledger";
+            if (ledger ? ledgerGiven : !request.config.empty()) return word + " given twice";
+            ledgerGiven = ledgerGiven || ledger;
+            (ledger ? request.ledger : request.config) = words[++i];
+        } else if (word.size() > 1 && word[0] == '-') {
+            return "unknown option '" + word + "'";
+        } else if (request.page.empty()) {
+            if (word.empty()) return "web wants the page's file name";
+            request.page = word;
+        } else {
+            return "web takes one page, not '" + request.page + "' and '" + word + "'";
+        }
+    }
+    if (request.page.empty()) return "web wants the page's file name";
+    if (request.page == request.ledger ||
+        StandingsPage::jsonPathFor(request.page) == request.ledger)
+        return "the page or its JSON file would replace the ledger";
+    return "";
+}
+
+// The ledger's lock file: crapuser.lck in the ledger's directory.
+std::string lockPathFor(const std::string& ledger) {
+    const std::filesystem::path directory = std::filesystem::path(ledger).parent_path();
+    return (directory / PlayerLedger::kLockName).string();
+}
+
+// Waits for the ledger's lock as a node does; false when another holds it
+// past the limit.
+bool takeLock(FileService& files, Clock& clock, int handle) {
+    const double start = clock.elapsedSeconds();
+    double pause = PlayerLedger::kFirstLockRetry;
+    while (!files.tryLockExclusive(handle)) {
+        if (clock.elapsedSeconds() - start >= PlayerLedger::kLockWaitLimit) return false;
+        std::this_thread::sleep_for(std::chrono::duration<double>(pause));
+        pause = std::min(pause * 2, PlayerLedger::kLongestLockRetry);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LedgerWebCommand::requested(int argc, const char* const* argv) {
+    return argc >= 2 && std::string_view(argv[1]) == "ledger";
+}
+
+std::string LedgerWebCommand::usageLine() {
+    return "usage: rattlebone ledger web FILE [--ledger PATH] [--config CONFIG]";
+}
+
+ExitStatus LedgerWebCommand::run(const std::vector<std::string>& words, FileService& files,
+                                 Clock& clock, std::string& message) {
+    Request request;
+    message = parse(words, request);
+    if (!message.empty()) {
+        message += "; " + usageLine();
+        return ExitStatus::kUsage;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(request.ledger, error)) {
+        message = "no ledger at " + request.ledger;
+        return ExitStatus::kFailure;
+    }
+    try {
+        StandingsPage::Target target{request.page, ""};
+        if (!request.config.empty()) target.boardName = readConfig(files, request.config).bbsName;
+        const std::string lockPath = lockPathFor(request.ledger);
+        FileGuard lock(files, whileDoing("lock the ledger", lockPath,
+                                         [&] { return files.openRecordFile(lockPath, 1); }));
+        if (!takeLock(files, clock, lock.handle())) {
+            message = "the ledger " + request.ledger + " is still locked by a play after " +
+                      std::to_string(static_cast<int>(PlayerLedger::kLockWaitLimit)) +
+                      " seconds; try again";
+            return ExitStatus::kFailure;
+        }
+        FileGuard ledger(files, whileDoing("open the ledger", request.ledger, [&] {
+                             return files.openRecordFile(request.ledger, PlayerRecord::kSize);
+                         }));
+        StandingsPage::writeFromLedger(files, clock, ledger.handle(), target);
+    } catch (const DoorFailure& failure) {
+        message = failure.sysopLine();
+        return ExitStatus::kFailure;
+    }
+    message = "wrote " + request.page + " and " + StandingsPage::jsonPathFor(request.page);
+    return ExitStatus::kOrderly;
+}
+
+}  // namespace rattlebone
