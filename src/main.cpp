@@ -3,15 +3,21 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "door/command_line_options.h"
 #include "door/door_call.h"
+#include "door/ledger_tool.h"
 #include "platform/posix_runtime.h"
 
 using rattlebone::CommandLineOptions;
 using rattlebone::ExitStatus;
 
 int main(int argc, char** argv) {
+    // The sysop's ledger tool runs before anything of a call is set up: no
+    // screen, no caller's line.
+    if (argc >= 2 && std::string(argv[1]) == "ledger")
+        return rattlebone::LedgerTool::run(std::vector<std::string>(argv + 2, argv + argc));
     CommandLineOptions options = CommandLineOptions::parse(argc, argv);
     switch (options.action) {
         case CommandLineOptions::Action::kHelp:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "call/call_context.h"
+#include "door/ledger_tool_options.h"
 
 namespace rattlebone {
 namespace {
@@ -126,7 +127,9 @@ std::string CommandLineOptions::helpText() {
            "                      inetd, a systemd socket): the door is the telnet\n"
            "                      server and puts the client in character mode\n"
            "  --help              show this text\n"
-           "  --version           show the version\n";
+           "  --version           show the version\n"
+           "\n" +
+           LedgerToolOptions::helpText();
 }
 
 std::string CommandLineOptions::versionText() {

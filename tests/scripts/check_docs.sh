@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The README and the manual page agree with the program: the same exit
-# statuses as src/call/exit_status.h, every option of --help, the five
+# statuses as src/call/exit_status.h and the ledger tool's, every option of --help, the five
 # drop-file kinds, and (the page's header) the program's --version.
 set -euo pipefail
 source="$1"
@@ -18,6 +18,17 @@ inPage="$(awk '/^\.SH EXIT STATUS/{on=1;next} /^\.SH/{on=0} on' <<<"$page" |
           grep -oE '^\.B [0-9]+$' | grep -oE '[0-9]+' | sort -n | tr '\n' ' ')"
 [ "$code" = "$inReadme" ] || { echo "exit statuses: code [$code], README [$inReadme]"; fail=1; }
 [ "$code" = "$inPage" ] || { echo "exit statuses: code [$code], manual page [$inPage]"; fail=1; }
+
+# The ledger tool's statuses, src/door/ledger_tool_status.h: the README's
+# table under "### The ledger tool" and the page's "Exit statuses of
+# rattlebone ledger".
+code="$(grep -oE '= [0-9]+,' "$source/src/door/ledger_tool_status.h" | grep -oE '[0-9]+' | sort -n | tr '\n' ' ')"
+inReadme="$(awk '/^### The ledger tool/{on=1;next} /^#/{on=0} on' "$readme" |
+            grep -oE '^\| [0-9]+ \|' | grep -oE '[0-9]+' | sort -n | tr '\n' ' ')"
+inPage="$(awk '/^\.SS Exit statuses of rattlebone ledger/{on=1;next} /^\.S[HS]/{on=0} on' <<<"$page" |
+          grep -oE '^\.B [0-9]+$' | grep -oE '[0-9]+' | sort -n | tr '\n' ' ')"
+[ "$code" = "$inReadme" ] || { echo "ledger tool statuses: code [$code], README [$inReadme]"; fail=1; }
+[ "$code" = "$inPage" ] || { echo "ledger tool statuses: code [$code], manual page [$inPage]"; fail=1; }
 
 options="$("$binary" --help | grep -oE -- '--[a-z0-9]+' | sort -u)"
 for option in $options; do
