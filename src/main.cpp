@@ -7,6 +7,7 @@
 
 #include "door/command_line_options.h"
 #include "door/door_call.h"
+#include "door/ledger_tool.h"
 #include "door/ledger_web_command.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_file_service.h"
@@ -17,9 +18,9 @@ using rattlebone::ExitStatus;
 
 namespace {
 
-// `rattlebone ledger ...`: the sysop's commands on the ledger, outside any
-// call.
-int ledgerCommand(int argc, char** argv) {
+// `rattlebone ledger web ...`: the standings' web page from the ledger,
+// outside any call.
+int ledgerWebCommand(int argc, char** argv) {
     const std::vector<std::string> words(argv + 2, argv + argc);
     rattlebone::PosixFileService files;
     rattlebone::PosixClock clock;
@@ -28,14 +29,19 @@ int ledgerCommand(int argc, char** argv) {
     if (status == ExitStatus::kOrderly)
         std::printf("%s\n", message.c_str());
     else
-        std::fprintf(stderr, "rattlebone: %s\n", message.c_str());
+        std::fprintf(stderr, "rattlebone ledger: %s\n", message.c_str());
     return static_cast<int>(status);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (rattlebone::LedgerWebCommand::requested(argc, argv)) return ledgerCommand(argc, argv);
+    // The sysop's ledger tool runs before anything of a call is set up: no
+    // screen, no caller's line.
+    if (argc >= 2 && std::string(argv[1]) == "ledger") {
+        if (argc >= 3 && std::string(argv[2]) == "web") return ledgerWebCommand(argc, argv);
+        return rattlebone::LedgerTool::run(std::vector<std::string>(argv + 2, argv + argc));
+    }
     CommandLineOptions options = CommandLineOptions::parse(argc, argv);
     switch (options.action) {
         case CommandLineOptions::Action::kHelp:

@@ -6,6 +6,7 @@
 
 #include "call/call_context.h"
 #include "call/node_number.h"
+#include "door/ledger_tool_options.h"
 #include "platform/text.h"
 
 namespace rattlebone {
@@ -171,11 +172,8 @@ std::string CommandLineOptions::helpText() {
            "                      with .json for its extension)\n"
            "  --help, -h          show this text\n"
            "  --version           show the version\n"
-           "\n"
-           "rattlebone ledger web FILE [--ledger PATH] [--config CONFIG]\n"
-           "  writes the web page FILE and its JSON file from the ledger now\n"
-           "  (crapuser.dat here, or PATH), with the board's name from line 1\n"
-           "  of CONFIG\n";
+           "\n" +
+           LedgerToolOptions::helpText();
 }
 
 std::string CommandLineOptions::versionText() {

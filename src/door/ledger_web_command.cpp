@@ -70,10 +70,6 @@ bool takeLock(FileService& files, Clock& clock, int handle) {
 
 }  // namespace
 
-bool LedgerWebCommand::requested(int argc, const char* const* argv) {
-    return argc >= 2 && std::string_view(argv[1]) == "ledger";
-}
-
 std::string LedgerWebCommand::usageLine() {
     return "usage: rattlebone ledger web FILE [--ledger PATH] [--config CONFIG]";
 }

@@ -18,10 +18,6 @@ namespace rattlebone {
 // holds it, and waited for as long as a node waits.
 class LedgerWebCommand {
   public:
-    // True when the command line asks for a ledger command: its first word
-    // is `ledger`.
-    static bool requested(int argc, const char* const* argv);
-
     // Runs the words after `ledger`. `message` receives the line for the
     // sysop: what was written, or (for any status but kOrderly) what is
     // wrong, without the program's name.

@@ -84,8 +84,6 @@ TEST(StandingsPage, LedgerWebCommand) {
          false,
          0,
          "wrote top.html and top.json"},
-        {"no subcommand", {"ledger"}, true, 64, "a ledger command wants a subcommand"},
-        {"an unknown one", {"ledger", "frobnicate"}, true, 64, "unknown ledger command"},
         {"no page", {"ledger", "web"}, true, 64, "web wants the page's file name"},
         {"two pages", {"ledger", "web", "a.html", "b.html"}, true, 64, "one page"},
         {"--ledger without a path",
@@ -122,7 +120,7 @@ TEST(StandingsPage, LedgerWebCommand) {
         const std::string said = c.status == 0 ? console.rowText(1) : door.standardError();
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
         if (c.status != 0) {
-            EXPECT_TRUE(said.starts_with("rattlebone: ")) << said;
+            EXPECT_TRUE(said.starts_with("rattlebone ledger: ")) << said;
             EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
             EXPECT_FALSE(dir.exists("a.html"));
             continue;

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The README and the manual page agree with the program: the same exit
-# statuses as src/call/exit_status.h, the same failure codes as
-# src/platform/door_failure.h (with what to do about each), every option of
-# --help, the five drop-file kinds, and (the page's header) the program's
-# --version. The examples' recipes and sample configurations can be used as
-# they are.
+# statuses as src/call/exit_status.h and the ledger tool's, the same failure
+# codes as src/platform/door_failure.h (with what to do about each), every
+# option of --help, the five drop-file kinds, and (the page's header) the
+# program's --version. The examples' recipes and sample configurations can
+# be used as they are.
 set -euo pipefail
 source="$1"
 binary="$2"
@@ -40,6 +40,16 @@ pageCodes="$(awk '/^The codes, and what the sysop does/{on=1;next} /^\.(SH|PP)/{
     { echo "failure codes: code [$codes], README's table with what to do [$readmeCodes]"; fail=1; }
 [ "$codes" = "$pageCodes" ] ||
     { echo "failure codes: code [$codes], manual page with what to do [$pageCodes]"; fail=1; }
+# The ledger tool's statuses, src/door/ledger_tool_status.h: the README's
+# table under "### The ledger tool" and the page's "Exit statuses of
+# rattlebone ledger".
+code="$(grep -oE '= [0-9]+,' "$source/src/door/ledger_tool_status.h" | grep -oE '[0-9]+' | sort -n | tr '\n' ' ')"
+inReadme="$(awk '/^### The ledger tool/{on=1;next} /^#/{on=0} on' "$readme" |
+            grep -oE '^\| [0-9]+ \|' | grep -oE '[0-9]+' | sort -n | tr '\n' ' ')"
+inPage="$(awk '/^\.SS Exit statuses of rattlebone ledger/{on=1;next} /^\.S[HS]/{on=0} on' <<<"$page" |
+          grep -oE '^\.B [0-9]+$' | grep -oE '[0-9]+' | sort -n | tr '\n' ' ')"
+[ "$code" = "$inReadme" ] || { echo "ledger tool statuses: code [$code], README [$inReadme]"; fail=1; }
+[ "$code" = "$inPage" ] || { echo "ledger tool statuses: code [$code], manual page [$inPage]"; fail=1; }
 
 options="$("$binary" --help | grep -oE -- '--[a-z0-9]+' | sort -u)"
 for option in $options; do

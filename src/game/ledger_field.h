@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rattlebone {
+
+// The rules for a ledger record's text fields that the sysop's tools share
+// with the door.
+class LedgerField {
+  public:
+    // A player's name in the ledger's form, as a check-in makes it: upper
+    // case (ASCII letters), cut to 30 characters or blank-padded to 30.
+    static std::string playerName(std::string_view name);
+
+    // True when a field holds nothing but blanks and NUL bytes.
+    static bool isBlank(std::string_view field);
+
+    // True for a date MM-DD-YYYY that the calendar has (leap years
+    // included; years 0001 to 9999).
+    static bool isCalendarDate(std::string_view date);
+
+    // A field as the sysop reads it: trailing blanks and NUL bytes removed,
+    // every code page 437 character in UTF-8, a control byte as its PC
+    // glyph and a NUL byte as a blank, so that no field can send a
+    // terminal a control sequence.
+    static std::string shown(std::string_view field);
+};
+
+}  // namespace rattlebone
