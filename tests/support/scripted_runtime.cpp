@@ -296,6 +296,8 @@ std::optional<KeyEvent> ScriptedRuntime::nextLocalKey() {
 
 void ScriptedRuntime::waitForInput(double maxSeconds) {
     ++waits;
+    waitsAsked.push_back(WaitAsked{clock_.elapsed, maxSeconds});
+    if (onWait) onWait();
     deliverDue();
     if (inputAvailable()) {
         advance(pollStep);
