@@ -53,6 +53,23 @@ void makeRawKeepingControl(termios& modes) {
     modes.c_cc[VTIME] = 0;
 }
 
+bool setCarrierHangsUp(int descriptor, bool hangsUp) {
+    termios modes{};
+    if (::tcgetattr(descriptor, &modes) != 0) return false;
+    if (hangsUp)
+        modes.c_cflag &= ~static_cast<tcflag_t>(CLOCAL);
+    else
+        modes.c_cflag |= CLOCAL;
+    // tcsetattr succeeds when any one change takes: the modes are read back.
+    if (::tcsetattr(descriptor, TCSANOW, &modes) != 0) return false;
+    return carrierHangsUp(descriptor) == hangsUp;
+}
+
+bool carrierHangsUp(int descriptor) {
+    termios modes{};
+    return ::tcgetattr(descriptor, &modes) == 0 && (modes.c_cflag & CLOCAL) == 0;
+}
+
 std::optional<int> readModemSignals(int descriptor) {
     int signals = 0;
     if (modemIoctl(descriptor, TIOCMGET, &signals) != 0) return std::nullopt;
@@ -75,8 +92,9 @@ void setModemSignalsOnDevice(const std::string& path, bool dtr, bool rts) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return;
     termios modes{};
-    if (::tcgetattr(fd, &modes) == 0 && (modes.c_cflag & HUPCL)) {
+    if (::tcgetattr(fd, &modes) == 0 && ((modes.c_cflag & HUPCL) || !(modes.c_cflag & CLOCAL))) {
         modes.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+        modes.c_cflag |= CLOCAL;
         ::tcsetattr(fd, TCSANOW, &modes);
     }
     setModemSignals(fd, dtr, rts);

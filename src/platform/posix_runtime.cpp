@@ -18,6 +18,17 @@ std::string terminalName() {
     return name != nullptr ? name : "not set";
 }
 
+// Past this a poll has no time limit (its timeout counts milliseconds in an
+// int).
+constexpr double kLongestTimedWait = 24 * 3600.0;
+
+// The poll timeout in milliseconds for a wait of `seconds`: -1 for none.
+int pollTimeout(double seconds) {
+    if (!(seconds > 0)) return 0;
+    if (seconds >= kLongestTimedWait) return -1;
+    return static_cast<int>(seconds * 1000.0 + 0.5);
+}
+
 }  // namespace
 
 PosixRuntime::PosixRuntime(std::string commandLine, bool headless, SerialDeviceTable devices)
@@ -112,6 +123,7 @@ void PosixRuntime::wait(double maxSeconds, bool includeSerial) {
     present();
     pollfd fds[4];
     nfds_t count = 0;
+    int timeout = pollTimeout(maxSeconds);
     const int wake = signals_.wakeDescriptor();
     if (wake >= 0) fds[count++] = pollfd{wake, POLLIN, 0};
     const nfds_t keyboard = count;
@@ -125,9 +137,12 @@ void PosixRuntime::wait(double maxSeconds, bool includeSerial) {
         fds[count++] = pollfd{serial_.descriptor(), POLLIN | POLLRDHUP, 0};
         if (serial_.writeDescriptor() != serial_.descriptor())
             fds[count++] = pollfd{serial_.writeDescriptor(), 0, 0};
+        // A modem line that ignores its carrier tells of a hang-up only
+        // when its DCD is read: the carrier test must come round.
+        if (!serial_.hangUpWakesWaits() && (timeout < 0 || timeout > kCarrierRecheck.count()))
+            timeout = static_cast<int>(kCarrierRecheck.count());
     }
     if (signals_.pending() != 0) return;
-    int timeout = maxSeconds <= 0 ? 0 : static_cast<int>(maxSeconds * 1000.0 + 0.5);
     int rc = ::poll(fds, count, timeout);
     if (rc > 0 && wake >= 0 && (fds[0].revents & POLLIN)) signals_.drainWakes();
     if (rc > 0 && curses_.running() && fds[keyboard].revents != 0) keyboardReady_ = true;
@@ -160,6 +175,7 @@ void PosixRuntime::runShell(Where where) {
     SysopShell::CallWatch call;
     call.wake = signals_.wakeDescriptor();
     call.line = serial_.isOpen() ? serial_.descriptor() : -1;
+    call.lineWakes = serial_.hangUpWakesWaits();
     call.gone = [this] {
         bool gone = signals_.pending() != 0 || (serial_.isOpen() && serial_.lineDropped());
         // The caller hanging up is taken as a hang-up signal, which the

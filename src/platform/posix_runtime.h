@@ -63,6 +63,9 @@ class PosixRuntime final : public RuntimeServices {
 
     // How soon the keyboard is asked again after it had nothing.
     static constexpr std::chrono::milliseconds kKeyboardRecheck{2};
+    // The longest a wait for input lasts on a line whose hang-up only its
+    // carrier detect shows, so that the hang-up is seen within a second.
+    static constexpr std::chrono::milliseconds kCarrierRecheck{1000};
 
     std::string commandLine_;
     bool headless_;

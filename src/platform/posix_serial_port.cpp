@@ -60,6 +60,8 @@ void PosixSerialPort::open(const std::string& openString, Where where) {
     input_.clear();
     hungUp_ = false;
     isSocket_ = false;
+    hangUpWakes_ = true;
+    carrierFollowed_ = false;
     modem_.lineOpening();
     if (inherited)
         openInherited(*inherited, where);
@@ -139,6 +141,9 @@ void PosixSerialPort::openStreams(int input, int output, Where where) {
         makeRawKeepingControl(raw);
         if (::tcsetattr(readFd_, TCSANOW, &raw) == 0) restoreModes_ = true;
         modemLine = readModemSignals(readFd_).has_value();
+        // The BBS's control flags stay: on a modem line it set to ignore
+        // the carrier, a drop of DCD is seen only by reading it.
+        hangUpWakes_ = !modemLine || carrierHangsUp(readFd_);
     }
     savedInputFlags_ = ::fcntl(readFd_, F_GETFL);
     savedOutputFlags_ = ::fcntl(writeFd_, F_GETFL);
@@ -174,6 +179,14 @@ void PosixSerialPort::openDevice(const std::string& path, const LineSettings& se
     ownsDescriptor_ = true;
     // The modem keeps the call while DTR is up; make sure it is.
     if (modemLine) setModemSignals(fd, true, true);
+    // The open has not waited for the carrier. From here the kernel follows
+    // it: a drop of DCD hangs the line up, which ends its reads and wakes
+    // every poll on it, so a door asleep at a prompt sees the caller go at
+    // once. A pty has no DCD and hangs up by itself.
+    if (modemLine) {
+        carrierFollowed_ = setCarrierHangsUp(fd, true);
+        hangUpWakes_ = carrierFollowed_;
+    }
     modem_.lineOpened(fd, modemLine, -1, path);
     writer_.lineOpened(fd, false);
 }
@@ -181,7 +194,11 @@ void PosixSerialPort::openDevice(const std::string& path, const LineSettings& se
 void PosixSerialPort::close() {
     if (readFd_ < 0) return;
     if (ownsDescriptor_) {
-        // HUPCL is cleared, so this close leaves DTR as it is.
+        // The port is left as it was opened, ignoring the carrier, so that
+        // the BBS's next open does not wait for one (after a hang-up this
+        // fails, and the reopen that raises DTR does it). HUPCL is cleared,
+        // so this close leaves DTR as it is.
+        if (carrierFollowed_) setCarrierHangsUp(readFd_, false);
         ::close(readFd_);
     } else {
         SignalRelay::forgetLineModes();
@@ -193,6 +210,7 @@ void PosixSerialPort::close() {
     savedInputFlags_ = savedOutputFlags_ = -1;
     readFd_ = writeFd_ = -1;
     ownsDescriptor_ = false;
+    carrierFollowed_ = false;
     modem_.lineClosed();
     input_.clear();
     telnet_.reset();

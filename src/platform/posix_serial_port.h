@@ -52,6 +52,12 @@ class PosixSerialPort final : public SerialPort {
     // for the line would return at once.
     bool readyWithoutWaiting() const { return !input_.empty() || hungUp_; }
     bool hasModemSignals() const { return modem_.hasModemSignals(); }
+    // Whether the caller hanging up wakes a poll on the line by itself (end
+    // of file, POLLHUP, POLLERR, EIO). True on a pty, a socket or a pipe, and
+    // on a serial port whose carrier detect the kernel follows (CLOCAL
+    // cleared); false on a line with modem signals set up by the BBS to
+    // ignore the carrier, where only reading DCD tells.
+    bool hangUpWakesWaits() const { return hangUpWakes_; }
 
     // The emulated UART registers over this line.
     std::uint8_t modemStatus();
@@ -106,6 +112,9 @@ class PosixSerialPort final : public SerialPort {
     bool ownsDescriptor_ = false;
     bool isSocket_ = false;
     bool hungUp_ = false;
+    bool hangUpWakes_ = true;
+    // The door cleared CLOCAL on the port it opened; set again at close.
+    bool carrierFollowed_ = false;
     std::deque<char> input_;
     std::chrono::steady_clock::time_point lastProbe_{};
     TelnetRole telnetRole_ = TelnetRole::kNone;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,9 @@ namespace rattlebone {
 // Everything the door asks of the machine.
 class RuntimeServices {
   public:
+    // A wait with no time limit: it ends only when something arrives.
+    static constexpr double kForever = std::numeric_limits<double>::infinity();
+
     virtual ~RuntimeServices() = default;
 
     // The local 80x25 screen.
@@ -46,8 +50,10 @@ class RuntimeServices {
     // in a log they share.
     virtual long processId() = 0;
 
-    // Blocks until a local key or a caller's byte may be waiting, a signal
-    // arrives, or `maxSeconds` have passed.
+    // Blocks until a local key or a caller's byte may be waiting, the
+    // caller hangs up, a signal arrives, or `maxSeconds` have passed
+    // (kForever: no limit). On a line whose hang-up the system does not
+    // report by itself, it returns often enough for the carrier test.
     virtual void waitForInput(double maxSeconds) = 0;
     // One step of a counted pause.
     virtual void pauseStep() = 0;

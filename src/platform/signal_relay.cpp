@@ -46,6 +46,18 @@ void onResize(int) {
     errno = saved;
 }
 
+// A child of the door has ended (a job the sysop's shell left running):
+// the wait that this wakes reaps it, so that none stays a zombie while the
+// door sleeps.
+void onChildEnded(int) {
+    int saved = errno;
+    if (gSignalPipe[1] >= 0) {
+        char byte = static_cast<char>(SIGCHLD);
+        [[maybe_unused]] ssize_t rc = ::write(gSignalPipe[1], &byte, 1);
+    }
+    errno = saved;
+}
+
 void onTerminationSignal(int signal) {
     int saved = errno;
     if (gPendingSignal == 0 || signal == SIGHUP) gPendingSignal = signal;
@@ -92,6 +104,11 @@ SignalRelay::SignalRelay() {
     resize.sa_handler = onResize;
     sigemptyset(&resize.sa_mask);
     sigaction(SIGWINCH, &resize, nullptr);
+    struct sigaction child {};
+    child.sa_handler = onChildEnded;
+    sigemptyset(&child.sa_mask);
+    child.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigaction(SIGCHLD, &child, nullptr);
     struct sigaction crash {};
     crash.sa_handler = onCrash;
     sigemptyset(&crash.sa_mask);

@@ -9,11 +9,12 @@ namespace rattlebone {
 // The process's signals, relayed to the door's waits and poll points: a
 // termination signal (SIGHUP, SIGTERM, SIGINT) is kept until it is taken, a
 // change of the sysop's window size is flagged for the next paint, and each
-// of them writes a byte to a pipe that every wait watches, so that a signal
-// wakes a wait at once. A crash puts the sysop's terminal back as it was
-// found (its modes, and its main screen when the console has drawn on it),
-// and the caller's line too when the door did not open it itself, before
-// the process dies of the signal as it would have without the handler. What the handlers share is
+// of them, and the end of a child (SIGCHLD, to be reaped), writes a byte to
+// a pipe that every wait watches, so that a signal wakes a wait at once. A
+// crash puts the sysop's terminal back as it was found (its modes, and its
+// main screen when the console has drawn on it), and the caller's line too
+// when the door did not open it itself, before the process dies of the
+// signal as it would have without the handler. What the handlers share is
 // process-wide, as signals are; every relay reaches the same state.
 class SignalRelay {
   public:

@@ -140,9 +140,9 @@ std::optional<int> SysopShell::run(const std::string& program, const CallWatch& 
 
 bool SysopShell::waitForShell(pid_t shell, const CallWatch& call) {
     // The shell's end, a termination signal and the caller hanging up all
-    // wake this wait. A pidfd makes the end pollable; without one, and on a
-    // line whose carrier is only seen by asking the modem, the wait looks
-    // again four times a second.
+    // wake this wait, which otherwise sleeps. A pidfd makes the end
+    // pollable; without one, and on a line whose carrier is only seen by
+    // asking the modem, the wait looks again four times a second.
     int ended = static_cast<int>(::syscall(SYS_pidfd_open, shell, 0));
     bool gone = false;
     for (;;) {
@@ -157,7 +157,7 @@ bool SysopShell::waitForShell(pid_t shell, const CallWatch& call) {
         // Only a hang-up of the line wakes this wait, not the caller's bytes
         // (which stay in the line for after the shell).
         if (call.line >= 0) fds[count++] = pollfd{call.line, POLLRDHUP, 0};
-        int timeout = (ended < 0 || call.line >= 0) ? 250 : -1;
+        int timeout = (ended < 0 || (call.line >= 0 && !call.lineWakes)) ? 250 : -1;
         if (::poll(fds, count, timeout) > 0) call.woken();
     }
     if (ended >= 0) ::close(ended);

@@ -21,6 +21,7 @@ class SysopShell {
     struct CallWatch {
         int wake = -1;                // readable when a termination signal has come
         int line = -1;                // the caller's line, whose hang-up wakes the wait (-1: none)
+        bool lineWakes = true;        // a hang-up of `line` wakes a poll on it by itself
         std::function<bool()> gone;   // whether the call is over
         std::function<void()> woken;  // empties `wake` after it woke the wait
     };

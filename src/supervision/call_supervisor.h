@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "call/serial_link.h"
 #include "platform/key_traps.h"
 #include "supervision/time_keeper.h"
@@ -22,6 +24,13 @@ class CallSupervisor final : public OutputSupervisor {
     void checkTime() override {
         timeKeeper_.checkTimeLimit();
         timeKeeper_.checkWarning();
+    }
+    void checkWhileWaiting() override {
+        statusBar_.refreshClockKeepingColour();
+        checkTime();
+    }
+    double secondsUntilDue() override {
+        return std::min(statusBar_.secondsUntilClockChanges(), timeKeeper_.secondsUntilDue());
     }
 
   private:

@@ -186,7 +186,10 @@ void SysopKeys::chatLoop() {
         std::string k = traps_.readKey();
         if (k.empty()) {
             if (traps_.trapPending()) continue;
-            runtime_.waitForInput(callerKeys_.wait(LineEditor::kMaxIdleWait));
+            // The chat has no limit of its own (the caller's clock stands
+            // still meanwhile): it sleeps until either side types, the
+            // caller hangs up or a signal comes, or a held ESC settles.
+            runtime_.waitForInput(callerKeys_.wait(RuntimeServices::kForever));
             continue;
         }
         if (k[0] == kEscape) return;

@@ -1,5 +1,6 @@
 #include "supervision/time_keeper.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "call/door_exit.h"
@@ -44,6 +45,18 @@ void TimeKeeper::checkWarning() {
     if (!call_.local) terminal_.send("\x07\r");
     terminal_.printStatusMessage();
     warningArmed_ = false;
+}
+
+double TimeKeeper::secondsUntilDue() {
+    if (!started_) return RuntimeServices::kForever;
+    // Both checks compare a whole second t with a float bound (t > bound):
+    // the first second that passes it is floor(bound) + 1.
+    double due = std::floor(static_cast<double>(call_.endTime)) + 1.0;
+    if (warningArmed_) {
+        const float warnFrom = call_.endTime - 180.0f;
+        due = std::min(due, std::floor(static_cast<double>(warnFrom)) + 1.0);
+    }
+    return std::max(due - runtime_.clock().secondsOfDay(), 0.0);
 }
 
 float TimeKeeper::suspendClock() {

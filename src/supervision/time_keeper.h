@@ -20,6 +20,11 @@ class TimeKeeper {
     void start();
     void checkTimeLimit();
     void checkWarning();
+    // Seconds from now until checkTimeLimit or checkWarning next has
+    // something to do: the first whole second past the end time, or past
+    // the start of the warning's last three minutes while the warning is
+    // still to come. RuntimeServices::kForever before the start.
+    double secondsUntilDue();
     float suspendClock();
     void resumeClock(float secondsLeft);
 

@@ -1,6 +1,7 @@
 #include "terminal/line_editor.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "call/door_exit.h"
 #include "terminal/caller_keys.h"
@@ -40,6 +41,19 @@ std::string LineEditor::nextKey() {
     return key;
 }
 
+void LineEditor::waitIdle() {
+    supervisor_.checkWhileWaiting();
+    double wait = supervisor_.secondsUntilDue();
+    if (!call_.local) {
+        // The limit passes at the first whole second later than the deadline.
+        const double now = runtime_.clock().secondsOfDay();
+        wait = std::min(wait, std::max(0.0, std::floor(double(inputDeadline)) + 1 - now));
+    }
+    // A held ESC or half a character is settled when its time is up. The
+    // caller's hang-up and the sysop's keys wake the wait by themselves.
+    runtime_.waitForInput(callerKeys_.wait(wait));
+}
+
 void LineEditor::readLine() {
     terminal_.noNewline = true;
     terminal_.printLine();
@@ -56,14 +70,7 @@ void LineEditor::readLine() {
         }
         std::string key = nextKey();
         if (key.empty()) {
-            if (traps_.trapPending()) continue;
-            // Nothing to do: sleep until a key or a byte arrives, the
-            // deadline comes, or the carrier is due for another look.
-            double wait = kLocalIdleWait;
-            if (!call_.local)
-                wait = std::min(kMaxIdleWait, std::max(0.0, double(inputDeadline - now) + 1));
-            // A held ESC or half a character is settled when its time is up.
-            runtime_.waitForInput(callerKeys_.wait(wait));
+            if (!traps_.trapPending()) waitIdle();
             continue;
         }
         if (key == "\r") break;

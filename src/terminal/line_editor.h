@@ -18,15 +18,15 @@ class CallerKeys;
 // limit, the inactivity limit of remote calls, and type-ahead: a line typed
 // with semicolons answers several prompts in turn. The caller's keys come
 // decoded (CallerKeys): a cursor or function key is one key, ignored here.
+//
+// With nothing to do the prompt sleeps until a key or a byte arrives, the
+// caller hangs up, a signal comes, or the next thing falls due: the
+// inactivity limit, the status bar's next minute, the time limit or its
+// warning, a held ESC or half a character settling.
 class LineEditor {
   public:
     static constexpr int kLineCap = 255;
     static constexpr double kInactivitySeconds = 5 * 60;
-    // The longest a pass waits with nothing to do, so the carrier test
-    // still runs several times a second.
-    static constexpr double kMaxIdleWait = 0.25;
-    // A local call has no carrier to watch: it sleeps until a key comes.
-    static constexpr double kLocalIdleWait = 30.0;
 
     LineEditor(RuntimeServices& runtime, CallContext& call, KeyTraps& traps, Terminal& terminal,
                OutputSupervisor& supervisor, DoorExit& exit, CallerKeys& callerKeys);
@@ -42,6 +42,9 @@ class LineEditor {
   private:
     // The next key, or "" when none is waiting.
     std::string nextKey();
+    // Nothing to do: the checks the time alone brings, then a sleep until
+    // the next thing that can happen.
+    void waitIdle();
     void splitTypeAhead();
 
     RuntimeServices& runtime_;

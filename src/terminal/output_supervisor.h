@@ -6,8 +6,9 @@ namespace rattlebone {
 // terminal calls it: a poll point at the start of every routine, the status
 // bar's clock before a line, the carrier test after every piece sent to the
 // caller (and in every pass of line input), and the time checks after a
-// line. The terminal owns this interface; the door wires in the supervisor
-// that implements it.
+// line. A prompt with nothing to do runs the clock and the time checks too,
+// and sleeps until the next of them is due. The terminal owns this
+// interface; the door wires in the supervisor that implements it.
 class OutputSupervisor {
   public:
     virtual ~OutputSupervisor() = default;
@@ -22,6 +23,15 @@ class OutputSupervisor {
     // The last step of every line: the time limit (which may end the
     // call), then the warning.
     virtual void checkTime() = 0;
+
+    // While a prompt waits with nothing to do: the checks that the passing
+    // of time alone can change (the status bar's clock, the time limit, the
+    // warning), leaving the colour of the prompt's echo as it was.
+    virtual void checkWhileWaiting() = 0;
+    // Seconds from now until one of those checks next has something to do
+    // (RuntimeServices::kForever when none will), so that a wait ends then
+    // and not before.
+    virtual double secondsUntilDue() = 0;
 };
 
 }  // namespace rattlebone

@@ -1,5 +1,6 @@
 #include "terminal/status_bar.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/number_text.h"
@@ -20,10 +21,17 @@ constexpr std::size_t kMinutesWidth = 4;
 StatusBar::StatusBar(RuntimeServices& runtime, CallContext& call, Terminal& terminal)
     : runtime_(runtime), call_(call), terminal_(terminal) {}
 
+namespace {
+
+// The whole minutes left at `secondsOfDay`, as the bar shows them.
+double wholeMinutesLeft(float endTime, double secondsOfDay) {
+    return std::floor((static_cast<double>(endTime) - secondsOfDay) / 60.0);
+}
+
+}  // namespace
+
 std::string StatusBar::minutesLeftText() {
-    double left = std::floor((static_cast<double>(call_.endTime) -
-                              static_cast<double>(runtime_.clock().secondsOfDay())) /
-                             60.0);
+    double left = wholeMinutesLeft(call_.endTime, runtime_.clock().secondsOfDay());
     std::string text = NumberText::ofSingle(static_cast<float>(left));
     if (text.size() <= kMinutesWidth) return text;
     // The field has four columns before its trailing blank. Four digits fill
@@ -135,6 +143,25 @@ void StatusBar::refreshClock() {
     console.setCursorVisible(true);
     shownMinutesLeft_ = text;
     console.setColour(11, 0);
+}
+
+void StatusBar::refreshClockKeepingColour() {
+    ConsoleModel& console = runtime_.console();
+    const int fg = console.foreground();
+    const int bg = console.background();
+    refreshClock();
+    console.setColour(fg, bg);
+}
+
+double StatusBar::secondsUntilClockChanges() {
+    if (!drawn_) return RuntimeServices::kForever;
+    const double now = runtime_.clock().secondsOfDay();
+    // m whole minutes are left while endTime - t >= 60 m: the text changes
+    // at the first whole second t past endTime - 60 m, a later second than
+    // now (at least one second on, whatever the rounding).
+    const double minutes = wholeMinutesLeft(call_.endTime, now);
+    const double changes = std::floor(static_cast<double>(call_.endTime) - 60.0 * minutes) + 1.0;
+    return std::max(changes - now, 1.0);
 }
 
 }  // namespace rattlebone

@@ -22,6 +22,13 @@ class StatusBar {
     // where it was, and the caller's line after the bar goes on from there.
     void redrawOverWindow();
     void refreshClock();
+    // The same refresh for a prompt that waits: the console's colour, in
+    // which the prompt echoes what is typed, stays as it was.
+    void refreshClockKeepingColour();
+    // Seconds from now until the minutes-left text changes (at the first
+    // whole second of a new minute left); RuntimeServices::kForever before
+    // the bar is drawn.
+    double secondsUntilClockChanges();
 
     // The minutes-left text for the current moment.
     std::string minutesLeftText();

@@ -53,6 +53,7 @@ inline void resetRuntime(testing::ScriptedRuntime& rt) {
     rt.files().closeAll();
     rt.presents = 0;
     rt.waits = 0;
+    rt.waitsAsked.clear();
     rt.pauseSteps = 0;
 }
 

@@ -298,6 +298,8 @@ std::optional<KeyEvent> ScriptedRuntime::nextLocalKey() {
 
 void ScriptedRuntime::waitForInput(double maxSeconds) {
     ++waits;
+    waitsAsked.push_back(WaitAsked{clock_.elapsed, maxSeconds});
+    if (onWait) onWait();
     deliverDue();
     if (inputAvailable()) {
         advance(pollStep);

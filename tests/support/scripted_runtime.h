@@ -195,6 +195,17 @@ class ScriptedRuntime final : public RuntimeServices {
     std::function<void()> onShell;
     long long presents = 0;
     long long waits = 0;
+    // Every wait for input the door asked for: when (on the monotonic
+    // clock) and its longest length as asked (RuntimeServices::kForever
+    // for none).
+    struct WaitAsked {
+        double at;
+        double seconds;
+    };
+    std::vector<WaitAsked> waitsAsked;
+    // Run as each wait for input begins, after it is recorded: what the
+    // door has shown by the time it goes to sleep.
+    std::function<void()> onWait;
     long long pauseSteps = 0;
     long long sleeps = 0;
     // sleepFor() also sleeps on the real clock, for calls that contend with

@@ -254,19 +254,32 @@ TEST(LineEditor, WaitBegunBeforeMidnightTimesOut) {
     EXPECT_EQ(f.rt.clock().timeText(), "00:02:31");
 }
 
-// An idle prompt sleeps in waitForInput: a remote wait wakes a few times a
-// second for the carrier, a local one only for keys.
-TEST(LineEditor, IdlePromptBlocksInsteadOfSpinning) {
-    RemoteEditor f;
-    f.rt.callerSends("a\r", 60);
-    int before = f.rt.waits;
-    EXPECT_EQ(f.readLine(255), "a");
-    int passes = f.rt.waits - before;
-    EXPECT_GE(passes, 60 * 2);  // the carrier is still watched while idle
-    EXPECT_LE(passes, 60 * 5);
-    f.rt.setCarrier(false);
-    EXPECT_EQ(CallFixture::ends([&] { f.readLine(255); }), ExitStatus::kCarrierLost);
+// The length of every wait the door asked for, in order.
+std::vector<double> waitLengths(const ScriptedRuntime& rt) {
+    std::vector<double> lengths;
+    for (const ScriptedRuntime::WaitAsked& wait : rt.waitsAsked) lengths.push_back(wait.seconds);
+    return lengths;
+}
 
+// An idle prompt sleeps in waitForInput until the next thing is due: with
+// the limit started at 10:00:00 the status bar's minutes change at
+// 10:00:01 and every minute after, and a remote prompt gives up at its
+// deadline. A hang-up wakes the wait, and the carrier test after it ends the
+// call at once.
+TEST(LineEditor, IdlePromptSleepsUntilTheNextThingDue) {
+    RemoteEditor f;
+    f.rt.callerSends("a\r", 150);
+    EXPECT_EQ(f.readLine(255), "a");
+    // 10:00:00, 10:00:01, 10:01:01, 10:02:01 (the key comes at 10:02:30).
+    EXPECT_EQ(waitLengths(f.rt), (std::vector<double>{1, 60, 60, 60}));
+
+    f.rt.waitsAsked.clear();
+    f.rt.at(200, [&] { f.rt.setCarrier(false); });
+    EXPECT_EQ(CallFixture::ends([&] { f.readLine(255); }), ExitStatus::kCarrierLost);
+    EXPECT_EQ(f.rt.scriptedClock().elapsed, 200);
+    EXPECT_EQ(waitLengths(f.rt), (std::vector<double>{31, 60}));
+
+    // A local prompt has no deadline: only the bar's minutes wake it.
     CallFixture local;
     local.local(false);
     local.start();
@@ -274,7 +287,22 @@ TEST(LineEditor, IdlePromptBlocksInsteadOfSpinning) {
     local.editor.maxInputLength = 1;
     local.editor.readLine();
     EXPECT_EQ(local.editor.inputLine, "b");
-    EXPECT_LE(local.rt.waits, 600 / 10);
+    std::vector<double> minutes(10, 60);
+    minutes.front() = 1;
+    minutes.push_back(60);  // cut short by the key at 10:10:00
+    EXPECT_EQ(waitLengths(local.rt), minutes);
+}
+
+// The sysop's echo keeps the prompt's colour after the status bar's clock
+// has changed while the prompt waited.
+TEST(LineEditor, ClockChangedWhileWaitingLeavesTheEchoColour) {
+    RemoteEditor f;
+    f.term.printWhite();
+    f.rt.callerSends("7\r", 90);
+    EXPECT_EQ(f.readLine(255), "7");
+    EXPECT_EQ(f.rt.console().rowText(24).substr(75, 4), " 27 ");  // 10:01:30, 1650 s left
+    EXPECT_EQ(f.rt.console().cell(1, 1).ch, '7');
+    EXPECT_EQ(f.rt.console().cell(1, 1).fg, 15);
 }
 
 TEST(KeyTraps, BusyPauseStepsArePauseStepsAndPollPoints) {

@@ -1,7 +1,9 @@
 #include "platform/line_modes.h"
 
+#include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,40 @@ TEST(LineSettings, ModemSignalsBecomeStatusBits) {
     EXPECT_EQ(modemStatusFromSignals(TIOCM_DSR), 0x20);
     EXPECT_EQ(modemStatusFromSignals(TIOCM_CTS), 0x10);
     EXPECT_EQ(modemStatusFromSignals(TIOCM_DTR | TIOCM_RTS), 0x00);
+}
+
+// Whether the line hangs up on a drop of DCD is CLOCAL, set and read on the
+// open line; the reopen that raises DTR at the end of a call leaves the port
+// ignoring the carrier again (and HUPCL cleared), as the door opened it.
+TEST(LineSettings, CarrierFollowingIsClocalAndTheDtrReopenSetsItBack) {
+    int master = -1, slave = -1;
+    char name[128];
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    auto flags = [slave] {
+        termios modes{};
+        ::tcgetattr(slave, &modes);
+        return modes.c_cflag;
+    };
+    EXPECT_TRUE(setCarrierHangsUp(slave, true));
+    EXPECT_TRUE(carrierHangsUp(slave));
+    EXPECT_FALSE(flags() & CLOCAL);
+    EXPECT_TRUE(setCarrierHangsUp(slave, false));
+    EXPECT_FALSE(carrierHangsUp(slave));
+    EXPECT_TRUE(flags() & CLOCAL);
+
+    ASSERT_TRUE(setCarrierHangsUp(slave, true));
+    termios modes{};
+    ::tcgetattr(slave, &modes);
+    modes.c_cflag |= HUPCL;
+    ::tcsetattr(slave, TCSANOW, &modes);
+    setModemSignalsOnDevice(name, true, true);
+    EXPECT_TRUE(flags() & CLOCAL);
+    EXPECT_FALSE(flags() & HUPCL);
+
+    EXPECT_FALSE(setCarrierHangsUp(-1, true));
+    EXPECT_FALSE(carrierHangsUp(-1));
+    ::close(master);
+    ::close(slave);
 }
 
 }  // namespace

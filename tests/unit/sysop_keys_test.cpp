@@ -296,7 +296,7 @@ TEST(Chat, CallersSequencesAreDroppedDelErasesAndEscAloneEnds) {
     // The wait in the chat wakes when the ESC's hold is over.
     ASSERT_GE(closedAt, 0);
     EXPECT_GE(closedAt - escAt, CallerKeys::kHoldSeconds);
-    EXPECT_LT(closedAt - escAt, LineEditor::kMaxIdleWait);
+    EXPECT_LT(closedAt - escAt, CallerKeys::kHoldSeconds + 0.05);
     // The answer after the chat is read as typed: nothing of the sequences
     // was left over for it, so it answers the question, which is not asked
     // again.
