@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "game/player_record.h"
 #include "unit/drop_file_fixtures.h"
 
 namespace rattlebone::bench {
@@ -230,8 +231,81 @@ void answerAsCaller(testing::ScriptedRuntime& rt, bool ansi) {
     };
 }
 
-RemoteCall::RemoteCall(const std::string& callerName) {
+std::shared_ptr<QuittingCaller> answerAndQuit(testing::ScriptedRuntime& rt, bool ansi,
+                                              int quitAtSet, std::function<void()> beforeQuit) {
+    auto& line = rt.line();
+    auto caller = std::make_shared<QuittingCaller>();
+    auto answered = std::make_shared<std::size_t>(0);
+    auto sets = std::make_shared<int>(0);
+    line.onRead = [&line, ansi, quitAtSet, beforeQuit, caller, answered, sets] {
+        if (!line.received.empty() || line.sent.size() == *answered) return;
+        const std::string_view fresh = std::string_view(line.sent).substr(*answered);
+        *answered = line.sent.size();
+        if (fresh.find("Do you want ANSI?") != std::string::npos) {
+            line.received = ansi ? "y\r" : "n\r";
+        } else if (fresh.find("> to Quit: ") != std::string::npos && ++*sets >= quitAtSet) {
+            caller->lastSeen = shownAccount(line.sent, ansi);
+            if (beforeQuit) beforeQuit();
+            caller->quitAt = now();
+            caller->sentAtQuit = line.sent.size();
+            line.received = "q\r";
+        } else if (fresh.find("must be half") != std::string::npos) {
+            line.received = shownAccount(line.sent, ansi) + "\r";
+        } else {
+            line.received = "1\r";
+        }
+    };
+    line.onWrite = [&line, caller] {
+        if (caller->quitAt >= 0 && caller->closedAt < 0 &&
+            line.sent.find("Closing ", caller->sentAtQuit) != std::string::npos)
+            caller->closedAt = now();
+    };
+    return caller;
+}
+
+std::string todayText() {
+    const time_t t = ::time(nullptr);
+    tm parts{};
+    ::localtime_r(&t, &parts);
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", parts.tm_mon + 1, parts.tm_mday,
+                  parts.tm_year + 1900);
+    return text;
+}
+
+std::string playerName(std::uint64_t n) {
+    std::string name = "PLAYER " + std::to_string(n);
+    name.resize(PlayerRecord::kNameSize, ' ');
+    return name;
+}
+
+void writeLedgerFile(const std::string& path, std::uint64_t records, const std::string& date) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string chunk;
+    PlayerRecord record;
+    record.date = date;
+    record.playsToday = 1;
+    std::uint64_t state = 88172645463325252ull;
+    for (std::uint64_t n = 1; n <= records; ++n) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        record.name = playerName(n);
+        record.account = static_cast<double>(1 + state % 100000);
+        PlayerRecord::Bytes bytes = record.encode();
+        chunk.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (chunk.size() >= (1 << 20)) {
+            out << chunk;
+            chunk.clear();
+        }
+    }
+    out << chunk;
+}
+
+RemoteCall::RemoteCall(const std::string& callerName,
+                       const std::function<void(const std::string&)>& prepare) {
     writeRemoteCallFiles(door.directory().path().string(), "door.cfg", "DROP.FIL", callerName);
+    if (prepare) prepare(door.directory().path().string());
     door.attach(line);
     door.start({"--port", "COM1=" + line.slavePath(), "door.cfg"});
 }

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,12 +87,38 @@ void writeRemoteCallFiles(const std::string& directory, const std::string& confi
 // ignored there).
 void answerAsCaller(testing::ScriptedRuntime& rt, bool ansi);
 
+// The same caller, who quits with "q" at the bet prompt of set
+// `quitAtSet` (counted from 1). `lastSeen` receives the account the table
+// showed the caller at that prompt, `quitAt` the moment (now()) the "q"
+// was given, and `closedAt` the moment the closing lines reached the line.
+struct QuittingCaller {
+    std::string lastSeen;
+    double quitAt = -1;
+    double closedAt = -1;
+    std::size_t sentAtQuit = 0;
+};
+// `beforeQuit`, when given, runs just before the "q" is given.
+std::shared_ptr<QuittingCaller> answerAndQuit(testing::ScriptedRuntime& rt, bool ansi,
+                                              int quitAtSet, std::function<void()> beforeQuit = {});
+
+// Today's date on this machine's clock as the door writes it, MM-DD-YYYY.
+std::string todayText();
+
+// The name of ledger record n in the benchmark ledgers: "PLAYER n".
+std::string playerName(std::uint64_t n);
+// Writes a ledger of `records` players named by playerName, whose last
+// play was on `date`, with accounts spread over 1 to 100,000 (a few alike,
+// as on a board) so that the score bulletins have a standing to work out.
+void writeLedgerFile(const std::string& path, std::uint64_t records, const std::string& date);
+
 // A remote call of the built door: the sysop's terminal (a pty the door
 // runs on) and the caller's line (a second pty, the door's COM1), with a
-// configuration and a DOOR.SYS drop file for a caller on COM1.
+// configuration and a DOOR.SYS drop file for a caller on COM1. `prepare`
+// runs on the door's directory before the door starts.
 class RemoteCall {
   public:
-    explicit RemoteCall(const std::string& callerName = "JANE CALLER");
+    explicit RemoteCall(const std::string& callerName = "JANE CALLER",
+                        const std::function<void(const std::string&)>& prepare = {});
 
     testing::PtyTerminal console;
     testing::PtyTerminal line{25, 80, testing::PtyTerminal::Encoding::kCp437};

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -68,18 +69,42 @@ bool versionOnly(Peak&) {
     return door.waitExit() == ProcessEnd::exited(0);
 }
 
-bool localCall(Peak& peak) {
+// A LOCAL call with the ledger `prepare` puts in the door's directory.
+bool localCallOn(Peak& peak, const std::function<void(const std::string&)>& prepare) {
     PtyTerminal term;
     DoorProcess door(term);
+    if (prepare) prepare(door.directory().path().string());
     door.start({"LOCAL"});
     if (!door.waitForConsole("Do you want ANSI?")) return false;
     term.send("y\r");
     if (!door.waitForConsole("ENTER")) return false;
     term.send("\r");
-    if (!door.waitForConsole("> to Quit:")) return false;
+    if (!door.waitForConsole("> to Quit:", std::chrono::seconds(60))) return false;
     late(peak, sample(door.pid()));
     term.send("q\r");
-    return door.waitExit() == ProcessEnd::exited(0);
+    return door.waitExit(std::chrono::seconds(120)) == ProcessEnd::exited(0);
+}
+
+bool localCall(Peak& peak) {
+    return localCallOn(peak, {});
+}
+
+// A board's ledger of a million players.
+bool millionRecords(Peak& peak) {
+    return localCallOn(peak, [](const std::string& directory) {
+        writeLedgerFile(directory + "/crapuser.dat", 1000000, todayText());
+    });
+}
+
+// A damaged ledger: ten players, then 1 GiB of zero bytes (a sparse file,
+// as a crash on some file systems leaves one): twenty million records of
+// nothing.
+bool zeroFilledTail(Peak& peak) {
+    return localCallOn(peak, [](const std::string& directory) {
+        const std::string path = directory + "/crapuser.dat";
+        writeLedgerFile(path, 10, todayText());
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) + (1ull << 30));
+    });
 }
 
 // A remote call in ANSI: the title, ten sets (a bet of 1, ENTER wherever
@@ -130,8 +155,11 @@ int main() {
         const char* name;
         std::function<bool(Peak&)> call;
     };
-    for (const Run& run : {Run{"LOCAL call: question, title, quit", localCall},
-                           Run{"remote call: 10 sets and a chat", remoteCall}}) {
+    for (const Run& run :
+         {Run{"LOCAL call: question, title, quit", localCall},
+          Run{"remote call: 10 sets and a chat", remoteCall},
+          Run{"LOCAL call, a ledger of 1,000,000 records", millionRecords},
+          Run{"LOCAL call, a ledger with a 1 GiB zero-filled tail", zeroFilledTail}}) {
         Peak peak = measure(run.call);
         if (!peak.ok) {
             std::cerr << run.name << ": the call did not run to its end\n";

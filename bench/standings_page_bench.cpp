@@ -14,6 +14,7 @@
 #include "game/score_bulletin.h"
 #include "game/standings_page.h"
 #include "platform/file_guard.h"
+#include "support/plain_standings.h"
 #include "support/scripted_runtime.h"
 
 using namespace rattlebone;
@@ -65,7 +66,7 @@ int main() {
         record.account = 1e6 / n;
         top.push_back(record);
     }
-    const auto list = ScoreBulletin::standings(top);
+    const auto list = rattlebone::testing::plainStandings(top);
     const std::string asOf = rt.clock().dateText();
     const std::string ansi = ScoreBulletin::ansiText(list, asOf);
     const Standings standings = ScoreBulletin::standingsOf(list, asOf, "Rattle & Roll BBS");

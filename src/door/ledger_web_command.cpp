@@ -55,17 +55,10 @@ std::string lockPathFor(const std::string& ledger) {
     return (directory / PlayerLedger::kLockName).string();
 }
 
-// Waits for the ledger's lock as a node does; false when another holds it
-// past the limit.
-bool takeLock(FileService& files, Clock& clock, int handle) {
-    const double start = clock.elapsedSeconds();
-    double pause = PlayerLedger::kFirstLockRetry;
-    while (!files.tryLockExclusive(handle)) {
-        if (clock.elapsedSeconds() - start >= PlayerLedger::kLockWaitLimit) return false;
-        std::this_thread::sleep_for(std::chrono::duration<double>(pause));
-        pause = std::min(pause * 2, PlayerLedger::kLongestLockRetry);
-    }
-    return true;
+// Waits for the ledger's lock as a node does, blocked until it is let go;
+// false when another holds it past the limit.
+bool takeLock(FileService& files, int handle) {
+    return files.lockExclusiveWithin(handle, PlayerLedger::kLockWaitLimit);
 }
 
 }  // namespace
@@ -93,7 +86,7 @@ ExitStatus LedgerWebCommand::run(const std::vector<std::string>& words, FileServ
         const std::string lockPath = lockPathFor(request.ledger);
         FileGuard lock(files, whileDoing("lock the ledger", lockPath,
                                          [&] { return files.openRecordFile(lockPath, 1); }));
-        if (!takeLock(files, clock, lock.handle())) {
+        if (!takeLock(files, lock.handle())) {
             message = "the ledger " + request.ledger + " is still locked by a play after " +
                       std::to_string(static_cast<int>(PlayerLedger::kLockWaitLimit)) +
                       " seconds; try again";

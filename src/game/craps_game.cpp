@@ -36,6 +36,16 @@ constexpr std::array<Message, 5> kLossMessages = {{
     {"Gimme the money, you lost this roll.", 12},
 }};
 
+// The bet as the game keeps it, in single precision, and never more than
+// the account: an amount that single precision rounds up past the account
+// (an all-in bet above 2^24) is taken at the value just below, so that a
+// lost bet cannot leave the account below 0.
+float betWithin(double value, double account) {
+    float bet = static_cast<float>(value);
+    if (static_cast<double>(bet) > account) bet = std::nextafter(bet, 0.0f);
+    return bet;
+}
+
 }  // namespace
 
 CrapsGame::CrapsGame(RuntimeServices& runtime, CallContext& call, Terminal& terminal,
@@ -125,7 +135,7 @@ CrapsGame::BetAnswer CrapsGame::takeOrdinaryBet(double account) {
         }
         double value = NumberText::valueOf(editor_.inputLine);
         if (value > maxBet || value > account || value < 1) continue;
-        bet = static_cast<float>(value);
+        bet = betWithin(value, account);
         showBet();
         return BetAnswer::kBet;
     }
@@ -144,7 +154,7 @@ void CrapsGame::takeLastBet(double account) {
         double value = NumberText::valueOf(editor_.inputLine);
         // Half of the account is kept exact: 251 admits 125.5, not 125.
         if (value > account || value < account / 2) continue;
-        bet = static_cast<float>(value);
+        bet = betWithin(value, account);
         showBet();
         return;
     }

@@ -8,6 +8,7 @@
 
 #include "game/ledger_files.h"
 #include "game/monthly_purge.h"
+#include "game/play_day.h"
 #include "game/score_bulletin.h"
 #include "platform/file_guard.h"
 #include "platform/key_traps.h"
@@ -34,12 +35,30 @@ std::string ledgerName(const std::string& callerName) {
                           PlayerRecord::kNameSize);
 }
 
+// The account a play starts from: a broke one (at or below 0, as a last
+// bet can leave it) and a damaged one start again.
+double restarted(double account) {
+    return std::isfinite(account) && account > 0 ? account : PlayerLedger::kStartingAccount;
+}
+
+// Counts one play begun on `day` in the record.
+void countPlay(PlayerRecord& record, const std::string& day) {
+    if (!PlayDay::sameDay(record.date, day)) {
+        record.date = day;
+        record.playsToday = 1;
+    } else if (record.playsToday < std::numeric_limits<std::int16_t>::max()) {
+        ++record.playsToday;
+    }
+}
+
 }  // namespace
 
 // Holds the ledger's lock from construction to destruction. While another
-// node holds it the call goes on being served: signals, hot keys and the
-// carrier are seen between tries, so a stuck node delays this one's
-// caller but never holds the call beyond its own end.
+// node holds it the call goes on being served: the wait is blocked in the
+// kernel, which hands the lock over the moment it is released, and wakes
+// every kLockWaitSlice (or at once for a signal) so that signals, hot keys
+// and the carrier are seen; a stuck node delays this one's caller but never
+// holds the call beyond its own end.
 class PlayerLedger::Lock {
   public:
     explicit Lock(PlayerLedger& ledger)
@@ -48,17 +67,19 @@ class PlayerLedger::Lock {
                      return ledger.runtime_.files().openRecordFile(PlayerLedger::kLockName, 1);
                  })) {
         RuntimeServices& runtime = ledger.runtime_;
-        auto tryLock = [&] {
-            return whileDoing("lock the ledger", PlayerLedger::kLockName,
-                              [&] { return runtime.files().tryLockExclusive(guard_.handle()); });
+        auto locked = [&](double seconds) {
+            return whileDoing("lock the ledger", PlayerLedger::kLockName, [&] {
+                return seconds > 0 ? runtime.waitForLock(guard_.handle(), seconds)
+                                   : runtime.files().tryLockExclusive(guard_.handle());
+            });
         };
-        if (tryLock()) return;
+        if (locked(0)) return;
         const double start = runtime.clock().elapsedSeconds();
-        double pause = kFirstLockRetry;
         for (;;) {
             ledger.supervisor_.pollPoint();
             ledger.supervisor_.checkCarrier();
-            if (runtime.clock().elapsedSeconds() - start >= kLockWaitLimit) {
+            const double waited = runtime.clock().elapsedSeconds() - start;
+            if (waited >= kLockWaitLimit) {
                 whileDoing("lock the ledger", PlayerLedger::kLockName, [] {
                     raiseFailure(FailureCode::kPermissionDenied,
                                  "another node has held it for " +
@@ -66,9 +87,7 @@ class PlayerLedger::Lock {
                                  PlayerLedger::kLockName);
                 });
             }
-            runtime.sleepFor(pause);
-            pause = std::min(pause * 2, kLongestLockRetry);
-            if (tryLock()) return;
+            if (locked(std::min(kLockWaitSlice, kLockWaitLimit - waited))) return;
         }
     }
 
@@ -115,6 +134,22 @@ std::optional<std::uint64_t> PlayerLedger::find(int handle, const std::string& n
     }
 }
 
+std::optional<std::uint64_t> PlayerLedger::stillAt(int handle, PlayerRecord& found) {
+    // A record never moves and the first record of a name stays the first
+    // (a store writes only over it, or after the last record), so the
+    // record number the check-in gave holds the caller's record unless the
+    // ledger was purged since or the player was new then; for a new player
+    // it holds the caller only when another node has added the same player
+    // there.
+    if (recordNumber_ == 0 || record_.name.size() != PlayerRecord::kNameSize) return std::nullopt;
+    PlayerRecord::Bytes bytes{};
+    if (runtime_.files().readRecords(handle, recordNumber_, 1, bytes) != 1 ||
+        std::memcmp(bytes.data(), record_.name.data(), PlayerRecord::kNameSize) != 0)
+        return std::nullopt;
+    found = PlayerRecord::decode(bytes);
+    return recordNumber_;
+}
+
 void PlayerLedger::purgeIfNewMonth() {
     Lock lock(*this);
     MonthlyPurge(runtime_.files(), runtime_.clock(), call_.programName)
@@ -145,21 +180,16 @@ bool PlayerLedger::admit() {
         record_.account = kStartingAccount;
         record_.date = today;
         record_.playsToday = 1;
-        return true;
+    } else {
+        // A player turned away keeps the record as the ledger holds it, for
+        // the call log.
+        record_ = found;
+        recordNumber_ = *number;
+        if (PlayDay::sameDay(found.date, today) && found.playsToday >= allowance) return false;
+        countPlay(record_, today);
+        record_.account = restarted(record_.account);
     }
-    record_ = found;
-    recordNumber_ = *number;
-    // A damaged account is no account: it restarts like a broke one.
-    if (!std::isfinite(record_.account)) record_.account = 0;
-    if (record_.date != today) {
-        record_.date = today;
-        record_.playsToday = 1;
-    } else if (record_.playsToday >= allowance) {
-        return false;
-    } else if (record_.playsToday < std::numeric_limits<std::int16_t>::max()) {
-        ++record_.playsToday;
-    }
-    if (record_.account == 0) record_.account = kStartingAccount;
+    checkedIn_ = CheckIn{record_.name, record_.account, today};
     return true;
 }
 
@@ -172,24 +202,59 @@ void PlayerLedger::refuse() {
     closing_.closeDoor();
 }
 
+PlayerRecord PlayerLedger::withThisPlay(const PlayerRecord& current) const {
+    // A record this call did not check in is written as it is.
+    if (!checkedIn_ || checkedIn_->name != record_.name) return record_;
+    PlayerRecord stored = current;
+    countPlay(stored, checkedIn_->day);
+    const double base = restarted(current.account);
+    // Unchanged since the check-in, the account is this play's own result,
+    // written as the caller saw it rather than rounded through the change.
+    stored.account = base == checkedIn_->account ? record_.account
+                                                 : base + (record_.account - checkedIn_->account);
+    return stored;
+}
+
 void PlayerLedger::store() {
     FileService& files = runtime_.files();
-    Lock lock(*this);
-    FileGuard ledger(files, openLedger(files));
-    std::uint64_t count = 0;
-    PlayerRecord found;
-    auto number = whileDoing("read the ledger", kFileName,
-                             [&] { return find(ledger.handle(), record_.name, count, found); });
-    recordNumber_ = number ? *number : count + 1;
     // From the write on the store is finished whole, bulletins included: a
     // termination signal waits for the next poll point.
-    KeyTraps::SignalHold hold(traps_);
-    PlayerRecord::Bytes bytes = record_.encode();
-    whileDoing("write the ledger", kFileName,
-               [&] { files.writeRecord(ledger.handle(), recordNumber_, bytes); });
-    stored_ = true;
-    // Under the same lock, so that every node's bulletin shows the ledger
-    // as one store left it.
+    std::optional<KeyTraps::SignalHold> hold;
+    {
+        Lock lock(*this);
+        FileGuard ledger(files, openLedger(files));
+        PlayerRecord current;
+        std::optional<std::uint64_t> number = whileDoing("read the ledger", kFileName, [&] {
+            std::optional<std::uint64_t> at = stillAt(ledger.handle(), current);
+            if (at) return at;
+            std::uint64_t count = 0;
+            at = find(ledger.handle(), record_.name, count, current);
+            recordNumber_ = count + 1;
+            return at;
+        });
+        if (number) {
+            recordNumber_ = *number;
+            record_ = withThisPlay(current);
+        }
+        hold.emplace(traps_);
+        PlayerRecord::Bytes bytes = record_.encode();
+        whileDoing("write the ledger", kFileName,
+                   [&] { files.writeRecord(ledger.handle(), recordNumber_, bytes); });
+        stored_ = true;
+    }
+    publishBulletins();
+}
+
+// Outside the lock: the lock covers one record's read, write and sync, and
+// nodes do not queue behind each other's bulletins. The ledger is read
+// afresh after this call's record is on the disk, so the bulletins hold it;
+// a node rebuilding them at the same moment reads the same ledger or a
+// later one, and whichever replaces the files last leaves a standing no
+// older than this store's.
+void PlayerLedger::publishBulletins() {
+    if (bulletinFile_.empty() && scoreFile_.empty() && webPage_.file.empty()) return;
+    FileService& files = runtime_.files();
+    FileGuard ledger(files, openLedger(files));
     ScoreBulletin(files, runtime_.clock())
         .publish(ledger.handle(), bulletinFile_, scoreFile_, webPage_);
 }

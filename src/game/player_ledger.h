@@ -34,10 +34,9 @@ class PlayerLedger {
     static constexpr double kStartingAccount = 250;
     static constexpr int kRefusalPauseSteps = 1500;
     // How long a node waits for another node to release the lock before
-    // the operation fails; the first and the longest pause between tries.
+    // the operation fails, and how often the wait wakes to serve the call.
     static constexpr double kLockWaitLimit = 30;
-    static constexpr double kFirstLockRetry = 0.005;
-    static constexpr double kLongestLockRetry = 0.1;
+    static constexpr double kLockWaitSlice = 0.25;
 
     // The score bulletins are written to the files `bulletinFile` (ANSI)
     // and `scoreFile` (plain text) name when a play is stored, and the web
@@ -53,15 +52,20 @@ class PlayerLedger {
     void purgeIfNewMonth();
 
     // Finds or creates the caller's record, counts the play and restarts a
-    // broke account. Turns away a caller who has used up today's plays: the
-    // refusal screen, then the closing sequence, which ends the call.
+    // broke account (one at or below 0, or damaged). Turns away a caller
+    // who has used up today's plays: the refusal screen, then the closing
+    // sequence, which ends the call.
     void checkIn();
 
-    // Writes the in-memory record back: over the first record that bears
-    // the caller's name, or for a player who has none, after the last whole
-    // record. Looked up again here, under the lock, since other nodes may
-    // have added, or a purge removed, records since the check-in. Then,
-    // still under the lock, rewrites the score bulletins from the ledger.
+    // Writes the play back to the first record that bears the caller's
+    // name, looked up again under the lock (where the check-in found it,
+    // in one read, unless the ledger changed there), or for a player who
+    // has none, after the last whole record. The same player may be playing on
+    // another node at once, so the record is not overwritten with the copy
+    // the check-in took: this call's play is counted on the record as it
+    // now stands, and the change this call made to the account is added to
+    // its account. Then, with the lock released, rewrites the score
+    // bulletins from a fresh reading of the ledger.
     void store();
 
     PlayerRecord& record() { return record_; }
@@ -75,13 +79,27 @@ class PlayerLedger {
   private:
     class Lock;
 
+    // What the check-in gave this call: the record's name, the account the
+    // play started from, and the day the play counts on.
+    struct CheckIn {
+        std::string name;
+        double account = 0;
+        std::string day;
+    };
+
     // The ledger's whole records are scanned for the first one named
     // `name`; `count` receives the number of whole records when none is.
     std::optional<std::uint64_t> find(int handle, const std::string& name, std::uint64_t& count,
                                       PlayerRecord& found);
+    // The caller's record read where the check-in found it, if it is still
+    // there: one read in place of a scan.
+    std::optional<std::uint64_t> stillAt(int handle, PlayerRecord& found);
     // Counts the caller's play under the lock; false when none is left.
     bool admit();
     [[noreturn]] void refuse();
+    // The record to store over `current`, the caller's record as it stands.
+    PlayerRecord withThisPlay(const PlayerRecord& current) const;
+    void publishBulletins();
 
     RuntimeServices& runtime_;
     CallContext& call_;
@@ -95,6 +113,7 @@ class PlayerLedger {
     PlayerRecord record_;
     std::uint64_t recordNumber_ = 0;
     bool stored_ = false;
+    std::optional<CheckIn> checkedIn_;
 };
 
 }  // namespace rattlebone

@@ -1,10 +1,7 @@
 #include "game/score_bulletin.h"
 
-#include <algorithm>
-#include <cmath>
-#include <set>
-
 #include "game/board_header.h"
+#include "game/player_record.h"
 #include "platform/cp437.h"
 #include "platform/number_text.h"
 #include "platform/text.h"
@@ -14,8 +11,16 @@
 namespace rattlebone {
 namespace {
 
-// Records read at once from the ledger.
-constexpr std::uint64_t kReadChunk = 512;
+// The board's name as the page shows it: trailing blanks removed and any
+// control byte made harmless, as a player's name is.
+std::string boardNameShown(std::string name) {
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    for (char& c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    return name;
+}
 
 // The columns of a line of the list, in both files.
 constexpr std::size_t kPlaceWidth = 3;
@@ -32,19 +37,6 @@ constexpr std::size_t kInside = kFrameWidth - 3;
 constexpr const char* kTitle = "Top Ten Players";
 constexpr const char* kCrLf = "\r\n";
 
-// A ledger field as shown: trailing blanks (and the zeros of a field never
-// written) removed, and any control byte made harmless, so that no name
-// can carry an escape sequence into the bulletins.
-std::string shown(const std::string& field) {
-    std::string text = field;
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    for (char& c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) c = '?';
-    }
-    return text;
-}
-
 std::string placeText(std::size_t place) {
     return Text::padLeft(std::to_string(place) + ".", kPlaceWidth);
 }
@@ -59,22 +51,6 @@ std::string headings() {
 }
 
 }  // namespace
-
-std::vector<ScoreBulletin::Standing> ScoreBulletin::standings(
-    std::span<const PlayerRecord> records) {
-    std::vector<Standing> list;
-    std::set<std::string> seen;
-    for (const PlayerRecord& record : records) {
-        if (!seen.insert(record.name).second) continue;
-        // A damaged account counts as none, as it does at check-in.
-        double account = std::isfinite(record.account) ? record.account : 0;
-        list.push_back({shown(record.name), account, shown(record.date)});
-    }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const Standing& a, const Standing& b) { return a.account > b.account; });
-    if (list.size() > kPlaces) list.resize(kPlaces);
-    return list;
-}
 
 std::string ScoreBulletin::ansiText(const std::vector<Standing>& standings,
                                     const std::string& asOf) {
@@ -131,20 +107,6 @@ std::string ScoreBulletin::plainText(const std::vector<Standing>& standings,
     return out;
 }
 
-std::vector<PlayerRecord> ScoreBulletin::readLedger(int ledgerHandle) {
-    std::vector<PlayerRecord> records;
-    std::vector<unsigned char> buffer(kReadChunk * PlayerRecord::kSize);
-    for (;;) {
-        std::uint64_t got =
-            files_.readRecords(ledgerHandle, records.size() + 1, kReadChunk, buffer);
-        for (std::uint64_t i = 0; i < got; ++i)
-            records.push_back(
-                PlayerRecord::decode(std::span<const unsigned char, PlayerRecord::kSize>(
-                    buffer.data() + i * PlayerRecord::kSize, PlayerRecord::kSize)));
-        if (got < kReadChunk) return records;
-    }
-}
-
 Standings ScoreBulletin::standingsOf(const std::vector<Standing>& standings,
                                      const std::string& asOf, const std::string& boardName) {
     Standings value{boardName, asOf, {}};
@@ -156,9 +118,8 @@ Standings ScoreBulletin::standingsOf(const std::vector<Standing>& standings,
 void ScoreBulletin::publish(int ledgerHandle, const std::string& bulletinFile,
                             const std::string& scoreFile, const StandingsPage::Target& webPage) {
     if (bulletinFile.empty() && scoreFile.empty() && webPage.file.empty()) return;
-    const std::vector<PlayerRecord> records =
-        whileDoing("read the ledger", {}, [&] { return readLedger(ledgerHandle); });
-    const std::vector<Standing> list = standings(records);
+    const std::vector<Standing> list =
+        whileDoing("read the ledger", {}, [&] { return TopPlayers(files_).read(ledgerHandle); });
     const std::string asOf = clock_.dateText();
     // A failure here is raised to the error trap like any other: the play
     // is already stored and flushed, so nothing of the game is lost, and a
@@ -174,7 +135,7 @@ void ScoreBulletin::publish(int ledgerHandle, const std::string& bulletinFile,
                    [&] { files_.replaceFile(scoreFile, plainText(list, asOf)); });
     if (!webPage.file.empty())
         StandingsPage::write(files_, webPage.file,
-                             standingsOf(list, asOf, shown(webPage.boardName)), ansi);
+                             standingsOf(list, asOf, boardNameShown(webPage.boardName)), ansi);
 }
 
 }  // namespace rattlebone

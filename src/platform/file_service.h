@@ -49,11 +49,15 @@ class FileService {
     // Writes record n with one positioned write and flushes it to the disk.
     virtual void writeRecord(int handle, std::uint64_t n, std::span<const unsigned char> record,
                              Where where = Where::current()) = 0;
-    // Holds an exclusive advisory lock on the open file until it is closed.
-    virtual void lockExclusive(int handle, Where where = Where::current()) = 0;
-    // Takes the same lock without waiting: false while another open file
-    // holds a lock on it.
+    // Takes an exclusive advisory lock on the open file, held until it is
+    // closed, without waiting: false while another open file holds a lock
+    // on it.
     virtual bool tryLockExclusive(int handle, Where where = Where::current()) = 0;
+    // Takes the same lock, waiting for it blocked (woken by its release, not
+    // polling) for at most `seconds`: false when the time passed or a signal
+    // came first.
+    virtual bool lockExclusiveWithin(int handle, double seconds,
+                                     Where where = Where::current()) = 0;
 
     // A file opened for appending, created when missing: every write lands
     // at its end, whoever else appends to it meanwhile.

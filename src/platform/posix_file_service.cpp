@@ -263,14 +263,14 @@ void PosixFileService::writeRecord(int handle, std::uint64_t n,
     if (::fdatasync(f.fd) != 0) fail(errno);
 }
 
-void PosixFileService::lockExclusive(int handle, Where where) {
-    OpenFile& f = file(handle, Kind::kRecord, where);
-    if (lockWholeFile(f.fd, F_OFD_SETLKW) != 0) raiseSystemFailure(errno, shown(f.path), where);
+bool PosixFileService::tryLockExclusive(int handle, Where where) {
+    return lockExclusiveWithin(handle, 0, where);
 }
 
-bool PosixFileService::tryLockExclusive(int handle, Where where) {
+bool PosixFileService::lockExclusiveWithin(int handle, double seconds, Where where) {
     OpenFile& f = file(handle, Kind::kRecord, where);
-    if (lockWholeFile(f.fd, F_OFD_SETLK) == 0) return true;
+    if (seconds > 0) beforeRead();
+    if (lockWholeFileWithin(f.fd, seconds) == 0) return true;
     if (errno == EAGAIN || errno == EACCES || errno == EINTR) return false;
     raiseSystemFailure(errno, shown(f.path), where);
 }

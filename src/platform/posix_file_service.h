@@ -37,8 +37,8 @@ class PosixFileService final : public FileService {
                               Where where = Where::current()) override;
     void writeRecord(int handle, std::uint64_t n, std::span<const unsigned char> record,
                      Where where = Where::current()) override;
-    void lockExclusive(int handle, Where where = Where::current()) override;
     bool tryLockExclusive(int handle, Where where = Where::current()) override;
+    bool lockExclusiveWithin(int handle, double seconds, Where where = Where::current()) override;
 
     int openAppend(const std::string& path, Where where = Where::current()) override;
     void write(int handle, std::string_view bytes, Where where = Where::current()) override;

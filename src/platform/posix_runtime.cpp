@@ -165,6 +165,10 @@ void PosixRuntime::pauseStep() {
         signals_.hangUpUnlessPending();
 }
 
+bool PosixRuntime::waitForLock(int handle, double maxSeconds) {
+    return files_.lockExclusiveWithin(handle, maxSeconds);
+}
+
 int PosixRuntime::takeSignal() {
     return signals_.take();
 }

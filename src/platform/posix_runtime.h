@@ -50,6 +50,7 @@ class PosixRuntime final : public RuntimeServices {
     void waitForInput(double maxSeconds) override;
     void pauseStep() override;
     void sleepFor(double seconds) override;
+    bool waitForLock(int handle, double maxSeconds) override;
     int takeSignal() override;
 
     // Gives the sysop's terminal back as it was found.

@@ -60,6 +60,10 @@ class RuntimeServices {
     // Sleeps for `seconds`, or until a signal arrives or a local key is
     // pressed; the caller's bytes wait in the line meanwhile.
     virtual void sleepFor(double seconds) = 0;
+    // Waits for the exclusive lock on the open record file `handle`, blocked
+    // until it is released by its holder, a signal arrives or `maxSeconds`
+    // have passed; true once the lock is held.
+    virtual bool waitForLock(int handle, double maxSeconds) = 0;
     // A termination signal (SIGHUP, SIGTERM, SIGINT) received and not yet
     // taken, or 0.
     virtual int takeSignal() = 0;

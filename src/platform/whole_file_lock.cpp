@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/interrupt_timer.h"
+
 namespace rattlebone {
 
 int lockWholeFile(int fd, int command) {
@@ -22,6 +24,18 @@ int lockWholeFile(int fd, int command) {
             rc = ::fcntl(fd, fallback, &lock);
         } while (rc != 0 && errno == EINTR && fallback == F_SETLKW);
     }
+    return rc;
+}
+
+int lockWholeFileWithin(int fd, double seconds) {
+    const int tried = lockWholeFile(fd, F_OFD_SETLK);
+    if (tried == 0 || seconds <= 0 || (errno != EAGAIN && errno != EACCES)) return tried;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    InterruptTimer timer(seconds);
+    int rc = ::fcntl(fd, F_OFD_SETLKW, &lock);
+    if (rc != 0 && errno == EINVAL) rc = ::fcntl(fd, F_SETLKW, &lock);
     return rc;
 }
 

@@ -9,4 +9,10 @@ namespace rattlebone {
 // same file cannot drop the lock. The result is fcntl's, errno set.
 int lockWholeFile(int fd, int command);
 
+// The same lock, waited for blocked in the kernel for at most `seconds`
+// (not at all when it is 0 or less): 0 once it is held; -1 with errno
+// EINTR when the time passed or a signal came first, EAGAIN or EACCES when
+// another holds it and there was no wait, or another errno.
+int lockWholeFileWithin(int fd, double seconds);
+
 }  // namespace rattlebone

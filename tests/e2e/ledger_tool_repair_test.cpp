@@ -11,6 +11,7 @@
 #include "game/player_record.h"
 #include "game/score_bulletin.h"
 #include "ledger_tool_fixture.h"
+#include "support/plain_standings.h"
 
 namespace rattlebone::testing {
 namespace {
@@ -159,7 +160,7 @@ std::string bulletinFor(const std::vector<LedgerEntry>& entries, bool ansi) {
     for (std::size_t at = 0; at < bytes.size(); at += PlayerRecord::kSize)
         records.push_back(PlayerRecord::decode(std::span<const unsigned char, PlayerRecord::kSize>(
             reinterpret_cast<const unsigned char*>(bytes.data()) + at, PlayerRecord::kSize)));
-    const auto standings = ScoreBulletin::standings(records);
+    const auto standings = plainStandings(records);
     return ansi ? ScoreBulletin::ansiText(standings, todaysDate())
                 : ScoreBulletin::plainText(standings, todaysDate());
 }

@@ -330,6 +330,24 @@ void ScriptedRuntime::sleepFor(double seconds) {
     deliverDue();
 }
 
+bool ScriptedRuntime::waitForLock(int handle, double maxSeconds) {
+    ++lockWaits;
+    if (realSleeps) {
+        // Other processes hold the lock in real time: wait for it as the
+        // door does, and let the scripted clock follow.
+        deliverDue();
+        const auto start = std::chrono::steady_clock::now();
+        const bool locked = files().lockExclusiveWithin(handle, maxSeconds);
+        advance(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        deliverDue();
+        return locked;
+    }
+    // A lock this runtime holds for another node is let go at a moment of
+    // the scripted clock.
+    sleepFor(maxSeconds);
+    return files().tryLockExclusive(handle);
+}
+
 void ScriptedRuntime::holdLockOn(const std::string& name, double until) {
     // A lock of another open file description conflicts with the door's
     // own even inside this process, just as another node's would.

@@ -141,6 +141,7 @@ class ScriptedRuntime final : public RuntimeServices {
     void waitForInput(double maxSeconds) override;
     void pauseStep() override;
     void sleepFor(double seconds) override;
+    bool waitForLock(int handle, double maxSeconds) override;
     int takeSignal() override;
 
     // --- Script ---
@@ -208,6 +209,7 @@ class ScriptedRuntime final : public RuntimeServices {
     std::function<void()> onWait;
     long long pauseSteps = 0;
     long long sleeps = 0;
+    long long lockWaits = 0;
     // sleepFor() also sleeps on the real clock, for calls that contend with
     // other processes (which keep real time) for a lock.
     bool realSleeps = false;

@@ -287,6 +287,39 @@ TEST(CrapsGame, BrokeEndsThePlayAndLosingTheLastSetWithMoneyLeftDoesNot) {
     }
 }
 
+// Single precision cannot hold every account above 2^24: an all-in last
+// bet that would round above the account is taken at the value just below
+// it, so that losing it never leaves the account below 0.
+TEST(CrapsGame, LastBetNeverExceedsTheAccount) {
+    struct Case {
+        double account;  // at the last set, all of it bet and lost
+        const char* bet;
+        double left;
+    } cases[] = {
+        {67108956, "67108956", 4},  // would round up to 67108960
+        {33554435, "33554435", 3},  // would round up to 33554436
+        {16777217, "16777217", 1},  // rounds down to 16777216
+        {67108960, "67108960", 0},  // held exactly: the account is gone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bet);
+        GameRig rig(false, Side::kRemote);
+        winTwentyFourSets(rig);
+        rig.draws({lastOddsValue(2)});
+        rig.roll(6, 6);
+        const bool broke = c.left == 0;
+        PlayerRecord& record =
+            rig.play(c.account - 24, kTwentyFourBets + c.bet + "\r\r" + (broke ? "\r" : ""));
+        EXPECT_EQ(record.account, c.left);
+        EXPECT_EQ(rig.rt.line().sent.find(kBroke) != std::string::npos, broke);
+        const std::string file = rig.ledgerBytes();
+        ASSERT_EQ(file.size(), 50u);
+        PlayerRecord::Bytes bytes{};
+        std::copy(file.begin(), file.end(), bytes.begin());
+        EXPECT_EQ(PlayerRecord::decode(bytes).account, c.left);
+    }
+}
+
 TEST(CrapsGame, AccountChangesOnlyAfterEnterAtTheResult) {
     GameRig rig(false);
     rig.draws({oddsValue(4)});

@@ -12,6 +12,7 @@
 #include "game/ledger_field.h"
 #include "game/score_bulletin.h"
 #include "platform/text.h"
+#include "support/plain_standings.h"
 
 namespace rattlebone::testing {
 namespace {
@@ -50,7 +51,7 @@ TEST(LedgerListing, TopRanksAsTheBulletinsRank) {
                                accounts[random() % std::size(accounts)]));
             records.push_back(rows.back().player);
         }
-        const std::vector<ScoreBulletin::Standing> expected = ScoreBulletin::standings(records);
+        const std::vector<ScoreBulletin::Standing> expected = plainStandings(records);
         const std::vector<LedgerRow> top = LedgerListing::ranked(rows, ScoreBulletin::kPlaces);
         ASSERT_EQ(top.size(), expected.size()) << "round " << round;
         for (std::size_t i = 0; i < top.size(); ++i) {

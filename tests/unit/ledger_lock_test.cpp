@@ -11,18 +11,17 @@
 namespace rattlebone::testing {
 namespace {
 
-TEST(LedgerLock, WaitsForAnotherNodeToReleaseItWithGrowingPauses) {
+TEST(LedgerLock, WaitsForAnotherNodeToReleaseItServingTheCall) {
     GameRig rig;
     rig.rt.holdLockOn("crapuser.lck", 2.5);
     rig.parts.ledger.checkIn();
     const double took = rig.rt.clock().elapsedSeconds();
     EXPECT_GE(took, 2.5);
-    EXPECT_LT(took, 2.5 + PlayerLedger::kLongestLockRetry + 0.01);
+    EXPECT_LT(took, 2.5 + 0.01);
     EXPECT_EQ(rig.parts.ledger.record().playsToday, 1);
-    // Pauses growing to a tenth of a second: a few dozen tries, not one
-    // every few milliseconds.
-    EXPECT_LT(rig.rt.sleeps, 40);
-    EXPECT_GT(rig.rt.sleeps, 20);
+    // The wait blocks on the lock and wakes four times a second to serve
+    // the call: ten waits, not a try every few milliseconds.
+    EXPECT_EQ(rig.rt.lockWaits, 10);
     // Released, the lock is free for the next operation at once.
     rig.parts.ledger.store();
     EXPECT_EQ(rig.ledgerBytes().size(), 50u);

@@ -1,14 +1,11 @@
 #include "game/player_ledger.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -42,16 +39,6 @@ std::string bytesOf(const std::vector<PlayerRecord>& records) {
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::vector<PlayerRecord> recordsIn(const std::string& bytes) {
-    std::vector<PlayerRecord> out;
-    for (std::size_t at = 0; at + 50 <= bytes.size(); at += 50) {
-        PlayerRecord::Bytes b{};
-        for (std::size_t i = 0; i < 50; ++i) b[i] = static_cast<unsigned char>(bytes[at + i]);
-        out.push_back(PlayerRecord::decode(b));
-    }
-    return out;
 }
 
 struct LedgerCase {
@@ -197,6 +184,16 @@ const LedgerCase kCases[] = {
     {"an infinite account restarts at 250",
      false,
      {rec("SYSOP", kToday, 1, -kInf)},
+     "",
+     "Sysop",
+     "3",
+     false,
+     1,
+     2,
+     250},
+    {"an account a last bet left below 0 restarts at 250",
+     false,
+     {rec("SYSOP", kToday, 1, -4)},
      "",
      "Sysop",
      "3",
@@ -399,85 +396,6 @@ TEST(PlayerLedger, StoreAfterAnotherNodesPurgeWritesNoGap) {
     EXPECT_FALSE(std::filesystem::exists(node1.rt.path("crapuser.dat")));
     node1.parts.ledger.store();
     EXPECT_EQ(readWholeFile(node1.rt.path("crapuser.dat")), bytesOf({rec("SYSOP", kToday, 2, 30)}));
-}
-
-TEST(PlayerLedger, ConcurrentNodesLoseNoRecord) {
-    constexpr int kNodes = 6;
-    constexpr int kNewPlayers = 12;
-    constexpr int kRounds = 8;
-    GameRig rig;
-    rig.rt.realSleeps = true;
-    std::vector<PlayerRecord> seeded;
-    for (int n = 0; n < kNodes; ++n)
-        seeded.push_back(rec("REGULAR " + std::to_string(n), kToday, 0, 1000 + n));
-    writeFile(rig.rt.path("crapuser.dat"), bytesOf(seeded));
-
-    std::vector<pid_t> children;
-    for (int n = 0; n < kNodes; ++n) {
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid != 0) {
-            children.push_back(pid);
-            continue;
-        }
-        // A node: its own call on the same door directory.
-        int status = 0;
-        try {
-            CallParts node(rig.rt);
-            node.context.playsPerDay = "1000";
-            PlayerLedger& ledger = node.ledger;
-            // Check several new players in before storing any of them, so
-            // that they were all given the same record number.
-            std::vector<PlayerRecord> pending;
-            for (int p = 0; p < kNewPlayers; ++p) {
-                node.context.callerName =
-                    "NODE " + std::to_string(n) + " PLAYER " + std::to_string(p);
-                ledger.checkIn();
-                ledger.record().account = n * 100 + p;
-                pending.push_back(ledger.record());
-                if (p % 3 == 2) {
-                    for (const PlayerRecord& r : pending) {
-                        ledger.record() = r;
-                        ledger.store();
-                    }
-                    pending.clear();
-                }
-            }
-            for (int round = 0; round < kRounds; ++round) {
-                node.context.callerName = "REGULAR " + std::to_string(n);
-                ledger.checkIn();
-                ledger.store();
-            }
-        } catch (...) {
-            status = 1;
-        }
-        ::_exit(status);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-
-    const std::string bytes = readWholeFile(rig.rt.path("crapuser.dat"));
-    EXPECT_EQ(bytes.size() % 50, 0u);
-    std::map<std::string, std::vector<PlayerRecord>> byName;
-    for (const PlayerRecord& r : recordsIn(bytes)) byName[r.name].push_back(r);
-    EXPECT_EQ(byName.size(), static_cast<std::size_t>(kNodes * (kNewPlayers + 1)));
-    EXPECT_EQ(bytes.size(), 50u * kNodes * (kNewPlayers + 1));
-    for (int n = 0; n < kNodes; ++n) {
-        const auto& regular = byName[padded("REGULAR " + std::to_string(n))];
-        ASSERT_EQ(regular.size(), 1u);
-        EXPECT_EQ(regular[0].playsToday, kRounds);
-        EXPECT_EQ(regular[0].account, 1000 + n);
-        for (int p = 0; p < kNewPlayers; ++p) {
-            const auto& player =
-                byName[padded("NODE " + std::to_string(n) + " PLAYER " + std::to_string(p))];
-            ASSERT_EQ(player.size(), 1u);
-            EXPECT_EQ(player[0].account, n * 100 + p);
-            EXPECT_EQ(player[0].date, kToday);
-        }
-    }
 }
 
 TEST(PlayerLedger, ScansALargeLedgerInFewReads) {

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "game/player_record.h"
+#include "game/top_players.h"
+
+namespace rattlebone::testing {
+
+// The score bulletins' players read the plain way, as a reference for the
+// door's one-pass reading: every record decoded, a name counted by its
+// first record, a stable sort by account, the first ten kept.
+std::vector<TopPlayers::Standing> plainStandings(std::span<const PlayerRecord> records);
+
+}  // namespace rattlebone::testing
