@@ -22,8 +22,19 @@ std::string canonicalText(const std::string& path) {
 
 }  // namespace
 
-std::string LedgerPlace::ledgerNameIn(const std::string& /*directory*/) {
-    return PlayerLedger::kFileName;
+std::string LedgerPlace::ledgerNameIn(const std::string& directory) {
+    // As the door finds it: crapuser.dat itself, else the first spelling of
+    // it in another letter case in byte order, else crapuser.dat.
+    const std::string wanted = Text::upperCase(PlayerLedger::kFileName);
+    std::string found;
+    std::error_code error;
+    for (fs::directory_iterator entry(directory.empty() ? "." : directory, error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name == PlayerLedger::kFileName) return name;
+        if (Text::upperCase(name) == wanted && (found.empty() || name < found)) found = name;
+    }
+    return found.empty() ? PlayerLedger::kFileName : found;
 }
 
 LedgerPlace LedgerPlace::find(const std::string& ledgerOption) {

@@ -1,5 +1,7 @@
 #include "door/new_month.h"
 
+#include "game/monthly_purge.h"
+
 #include "game/ledger_field.h"
 #include "platform/whole_file.h"
 
@@ -17,12 +19,9 @@ std::string monthOf(const std::string& date) {
 }  // namespace
 
 std::string NewMonth::datedName(const std::string& name, const std::string& month, int copy) {
-    const std::size_t slash = name.rfind('/');
-    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot <= base) dot = name.size();
-    std::string tag = "-" + month + (copy > 1 ? "-" + std::to_string(copy) : "");
-    return name.substr(0, dot) + tag + name.substr(dot);
+    // The names the monthly purge gives, so that a month kept by hand and
+    // one kept by the door sort and read alike.
+    return MonthlyPurge::datedName(name, month, copy);
 }
 
 std::vector<std::string> NewMonth::start(const LedgerPlace& place, FileService& files,

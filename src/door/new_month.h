@@ -11,7 +11,7 @@ namespace rattlebone {
 // Starts a new month at once, as the monthly purge does when one begins:
 // last month's ledger and score bulletins are kept under dated names
 // (crapuser-2026-05.dat, RATLBONE-2026-05.BBS), never over a file that is
-// there already (crapuser-2026-05-2.dat then), and the month begins with
+// there already (crapuser-2026-05.2.dat then), and the month begins with
 // an empty ledger. Run under the ledger's lock.
 class NewMonth {
   public:
@@ -23,7 +23,7 @@ class NewMonth {
                                           const std::vector<std::string>& bulletins);
 
     // "crapuser.dat" for the month "2026-05": "crapuser-2026-05.dat"; the
-    // `copy`th name after that (from 2) ends in "-2", "-3", ...
+    // `copy`th name after that (from 2) is "crapuser-2026-05.2.dat", ...
     static std::string datedName(const std::string& name, const std::string& month, int copy = 1);
 };
 

@@ -254,10 +254,10 @@ TEST(LedgerNewMonth, KeepsLastMonthUnderDatedNamesAndStartsEmpty) {
     const CommandResult second = door.run({"new-month"});
     ASSERT_EQ(second.end, ProcessEnd::exited(0)) << second.err;
     EXPECT_EQ(second.out,
-              "kept last month's ledger as crapuser-2026-05-2.dat\n"
+              "kept last month's ledger as crapuser-2026-05.2.dat\n"
               "the month begins with an empty ledger\n");
     EXPECT_EQ(door.directory().read("crapuser-2026-05.dat"), ledgerOf(fixturePlayers()));
-    EXPECT_EQ(door.directory().read("crapuser-2026-05-2.dat"), ledgerOf(fewer));
+    EXPECT_EQ(door.directory().read("crapuser-2026-05.2.dat"), ledgerOf(fewer));
 }
 
 // A record 1 whose date is no date says nothing of the month: today's is used.

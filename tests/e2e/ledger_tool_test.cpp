@@ -313,6 +313,17 @@ TEST(LedgerFiles, ALedgerThatIsADirectoryIsAFileFailure) {
                               (door.path() / "crapuser.dat").string() + ": Is a directory\n");
 }
 
+// The ledger is found whatever its letter case, as the door finds it, and
+// changed where it is: no crapuser.dat is made beside a CRAPUSER.DAT.
+TEST(LedgerFiles, ALedgerInUpperCaseIsTheLedger) {
+    ScratchDirectory door;
+    door.write("CRAPUSER.DAT", ledgerOf(fixturePlayers()));
+    const CommandResult result = runCommand(door.path(), {"ledger", "set", "bob", "--plays", "0"});
+    EXPECT_EQ(result.end, ProcessEnd::exited(0)) << result.err;
+    EXPECT_NE(door.read("CRAPUSER.DAT"), ledgerOf(fixturePlayers()));
+    EXPECT_FALSE(door.exists("crapuser.dat"));
+}
+
 // From anywhere, with the ledger's path: the lock and the bulletins are
 // beside the ledger, as the door has them.
 TEST(LedgerFiles, TheLedgerOptionPlacesTheFilesBesideIt) {

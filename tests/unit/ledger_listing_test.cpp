@@ -119,10 +119,10 @@ TEST(LedgerToolOptions, ReadsWhatItIsGiven) {
 
 TEST(NewMonth, DatedNames) {
     EXPECT_EQ(NewMonth::datedName("crapuser.dat", "2026-05"), "crapuser-2026-05.dat");
-    EXPECT_EQ(NewMonth::datedName("RATLBONE.BBS", "2026-05", 3), "RATLBONE-2026-05-3.BBS");
+    EXPECT_EQ(NewMonth::datedName("RATLBONE.BBS", "2026-05", 3), "RATLBONE-2026-05.3.BBS");
     EXPECT_EQ(NewMonth::datedName("scores", "2026-12"), "scores-2026-12");
     EXPECT_EQ(NewMonth::datedName("/srv/bbs.d/scores", "2026-12"), "/srv/bbs.d/scores-2026-12");
-    EXPECT_EQ(NewMonth::datedName("bull/top.ans", "2026-12", 2), "bull/top-2026-12-2.ans");
+    EXPECT_EQ(NewMonth::datedName("bull/top.ans", "2026-12", 2), "bull/top-2026-12.2.ans");
 }
 
 }  // namespace
