@@ -25,8 +25,9 @@ int ledgerWebCommand(int argc, char** argv) {
     rattlebone::PosixFileService files;
     rattlebone::PosixClock clock;
     std::string message;
-    ExitStatus status = rattlebone::LedgerWebCommand::run(words, files, clock, message);
-    if (status == ExitStatus::kOrderly)
+    const rattlebone::LedgerToolStatus status =
+        rattlebone::LedgerWebCommand::run(words, files, clock, message);
+    if (status == rattlebone::LedgerToolStatus::kDone)
         std::printf("%s\n", message.c_str());
     else
         std::fprintf(stderr, "rattlebone ledger: %s\n", message.c_str());

@@ -67,22 +67,30 @@ std::string LedgerWebCommand::usageLine() {
     return "usage: rattlebone ledger web FILE [--ledger PATH] [--config CONFIG]";
 }
 
-ExitStatus LedgerWebCommand::run(const std::vector<std::string>& words, FileService& files,
-                                 Clock& clock, std::string& message) {
+LedgerToolStatus LedgerWebCommand::run(const std::vector<std::string>& words, FileService& files,
+                                       Clock& clock, std::string& message) {
     Request request;
     message = parse(words, request);
     if (!message.empty()) {
         message += "; " + usageLine();
-        return ExitStatus::kUsage;
+        return LedgerToolStatus::kUsage;
     }
     std::error_code error;
     if (!std::filesystem::is_regular_file(request.ledger, error)) {
         message = "no ledger at " + request.ledger;
-        return ExitStatus::kFailure;
+        return LedgerToolStatus::kNoLedger;
     }
     try {
         StandingsPage::Target target{request.page, ""};
-        if (!request.config.empty()) target.boardName = readConfig(files, request.config).bbsName;
+        if (!request.config.empty()) {
+            try {
+                target.boardName = readConfig(files, request.config).bbsName;
+            } catch (const DoorFailure& failure) {
+                message = failure.sysopLine();
+                return failure.code == FailureCode::kFileNotFound ? LedgerToolStatus::kNoLedger
+                                                                  : LedgerToolStatus::kBadConfig;
+            }
+        }
         const std::string lockPath = lockPathFor(request.ledger);
         FileGuard lock(files, whileDoing("lock the ledger", lockPath,
                                          [&] { return files.openRecordFile(lockPath, 1); }));
@@ -90,7 +98,7 @@ ExitStatus LedgerWebCommand::run(const std::vector<std::string>& words, FileServ
             message = "the ledger " + request.ledger + " is still locked by a play after " +
                       std::to_string(static_cast<int>(PlayerLedger::kLockWaitLimit)) +
                       " seconds; try again";
-            return ExitStatus::kFailure;
+            return LedgerToolStatus::kLockHeld;
         }
         FileGuard ledger(files, whileDoing("open the ledger", request.ledger, [&] {
                              return files.openRecordFile(request.ledger, PlayerRecord::kSize);
@@ -98,10 +106,10 @@ ExitStatus LedgerWebCommand::run(const std::vector<std::string>& words, FileServ
         StandingsPage::writeFromLedger(files, clock, ledger.handle(), target);
     } catch (const DoorFailure& failure) {
         message = failure.sysopLine();
-        return ExitStatus::kFailure;
+        return LedgerToolStatus::kFileFailure;
     }
     message = "wrote " + request.page + " and " + StandingsPage::jsonPathFor(request.page);
-    return ExitStatus::kOrderly;
+    return LedgerToolStatus::kDone;
 }
 
 }  // namespace rattlebone

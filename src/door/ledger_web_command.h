@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "call/exit_status.h"
+#include "door/ledger_tool_status.h"
 #include "platform/clock.h"
 #include "platform/file_service.h"
 
@@ -19,10 +19,10 @@ namespace rattlebone {
 class LedgerWebCommand {
   public:
     // Runs the words after `ledger`. `message` receives the line for the
-    // sysop: what was written, or (for any status but kOrderly) what is
-    // wrong, without the program's name.
-    static ExitStatus run(const std::vector<std::string>& words, FileService& files, Clock& clock,
-                          std::string& message);
+    // sysop: what was written, or (for any status but kDone) what is wrong,
+    // without the program's name. The statuses are the ledger tool's.
+    static LedgerToolStatus run(const std::vector<std::string>& words, FileService& files,
+                                Clock& clock, std::string& message);
 
     static std::string usageLine();
 };

@@ -97,11 +97,16 @@ TEST(StandingsPage, LedgerWebCommand) {
          true,
          64,
          "would replace the ledger"},
-        {"no ledger", {"ledger", "web", "a.html"}, false, 1, "no ledger at crapuser.dat"},
+        {"no ledger", {"ledger", "web", "a.html"}, false, 66, "no ledger at crapuser.dat"},
+        {"no configuration",
+         {"ledger", "web", "a.html", "--config", "none.cfg"},
+         true,
+         66,
+         "cannot read the configuration"},
         {"a configuration too short",
          {"ledger", "web", "a.html", "--config", "short.cfg"},
          true,
-         1,
+         78,
          "cannot read the configuration"},
     };
     for (const Case& c : cases) {
