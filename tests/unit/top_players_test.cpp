@@ -20,6 +20,7 @@
 #include "game/score_bulletin.h"
 #include "ledger_files.h"
 #include "platform/file_guard.h"
+#include "support/plain_standings.h"
 #include "support/scripted_runtime.h"
 
 namespace rattlebone {
@@ -43,26 +44,10 @@ using Standing = TopPlayers::Standing;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-std::string shownField(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return text;
-}
-
 // The plain reading.
 std::vector<Standing> plainStanding(const std::string& bytes) {
-    std::vector<Standing> list;
-    std::set<std::string> seen;
-    for (const PlayerRecord& r : ledger::recordsIn(bytes)) {
-        if (!seen.insert(r.name).second) continue;
-        const double account = std::isfinite(r.account) ? r.account : 0;
-        list.push_back({shownField(r.name), account, shownField(r.date)});
-    }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const Standing& a, const Standing& b) { return a.account > b.account; });
-    if (list.size() > TopPlayers::kPlaces) list.resize(TopPlayers::kPlaces);
-    return list;
+    const std::vector<PlayerRecord> records = ledger::recordsIn(bytes);
+    return plainStandings(records);
 }
 
 std::vector<Standing> topPlayers(ScriptedRuntime& rt, const std::string& bytes) {
