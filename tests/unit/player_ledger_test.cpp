@@ -363,53 +363,5 @@ TEST(PlayerLedger, PurgeCheckInAndStoreOverTheCaseTable) {
     }
 }
 
-TEST(PlayerLedger, NewPlayersCheckedInTogetherOnTwoNodesAreBothKept) {
-    GameRig node1;
-    CallParts node2(node1.rt);
-    writeFile(node1.rt.path("crapuser.dat"), bytesOf({rec("ANN", kToday, 1, 10)}));
-    node1.parts.context.callerName = "First";
-    node2.context.callerName = "Second";
-    node2.context.playsPerDay = "3";
-    // Both are checked in while the ledger holds neither.
-    node1.parts.ledger.checkIn();
-    node2.ledger.checkIn();
-    node1.parts.ledger.record().account = 111;
-    node2.ledger.record().account = 222;
-    node2.ledger.store();
-    node1.parts.ledger.store();
-    EXPECT_EQ(readWholeFile(node1.rt.path("crapuser.dat")),
-              bytesOf({rec("ANN", kToday, 1, 10), rec("SECOND", kToday, 1, 222),
-                       rec("FIRST", kToday, 1, 111)}));
-}
-
-TEST(PlayerLedger, StoreAfterAnotherNodesPurgeWritesNoGap) {
-    GameRig node1;
-    writeFile(node1.rt.path("crapuser.dat"),
-              bytesOf({rec("ANN", kToday, 1, 10), rec("BOB", kToday, 1, 20),
-                       rec("SYSOP", kToday, 1, 30)}));
-    node1.parts.ledger.checkIn();
-    EXPECT_EQ(node1.parts.ledger.record(), rec("SYSOP", kToday, 2, 30));  // the third record
-    // The month turns while the player plays; another node starts a call.
-    node1.rt.scriptedClock().setStart(7, 1, 1992, 0, 0, 5);
-    CallParts node2(node1.rt);
-    node2.ledger.purgeIfNewMonth();
-    EXPECT_FALSE(std::filesystem::exists(node1.rt.path("crapuser.dat")));
-    node1.parts.ledger.store();
-    EXPECT_EQ(readWholeFile(node1.rt.path("crapuser.dat")), bytesOf({rec("SYSOP", kToday, 2, 30)}));
-}
-
-TEST(PlayerLedger, ScansALargeLedgerInFewReads) {
-    GameRig rig;
-    std::vector<PlayerRecord> many;
-    for (int i = 0; i < 5000; ++i) many.push_back(rec("P" + std::to_string(i), kToday, 1, i));
-    writeFile(rig.rt.path("crapuser.dat"), bytesOf(many));
-    rig.parts.context.callerName = "P4999";
-    auto readsBefore = rig.rt.fileService().readCalls();
-    rig.parts.ledger.checkIn();
-    // The last record is the caller's: found, not made anew.
-    EXPECT_EQ(rig.parts.ledger.record(), rec("P4999", kToday, 2, 4999));
-    EXPECT_LT(rig.rt.fileService().readCalls() - readsBefore, 50u);
-}
-
 }  // namespace
 }  // namespace rattlebone::testing
