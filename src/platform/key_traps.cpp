@@ -102,8 +102,10 @@ void KeyTraps::serveSignal() {
 }
 
 void KeyTraps::busyPause(int steps) {
-    for (int i = 0; i < steps; ++i) {
-        runtime_.pauseStep();
+    // Each wait covers as many steps as it can; a key or a signal ends it
+    // early, so the hot keys are served as they come.
+    for (int done = 0; done < steps;) {
+        done += runtime_.pauseFor(steps - done);
         poll();
     }
 }

@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 
@@ -156,13 +158,21 @@ void PosixRuntime::sleepFor(double seconds) {
     wait(seconds, false);
 }
 
-void PosixRuntime::pauseStep() {
-    wait(0.001, false);
+int PosixRuntime::pauseFor(int steps) {
+    using Clock = std::chrono::steady_clock;
+    constexpr double kStepSeconds = 0.001;
     // A counted pause tests no carrier, and the longest lasts well over a
-    // second: a caller who hangs up meanwhile is taken as a hang-up signal,
-    // which the poll point after this step turns into the carrier-lost end.
+    // second: the line is looked at between waits of at most a quarter of a
+    // second, and a caller who hangs up meanwhile is taken as a hang-up
+    // signal, which the poll point after this step turns into the
+    // carrier-lost end.
+    constexpr double kLongestWait = 0.25;
+    const auto start = Clock::now();
+    wait(std::min(std::max(steps, 1) * kStepSeconds, kLongestWait), false);
     if (signals_.pending() == 0 && serial_.isOpen() && serial_.lineDropped())
         signals_.hangUpUnlessPending();
+    const double waited = std::chrono::duration<double>(Clock::now() - start).count();
+    return std::clamp(static_cast<int>(waited / kStepSeconds), 1, std::max(steps, 1));
 }
 
 bool PosixRuntime::waitForLock(int handle, double maxSeconds) {

@@ -48,7 +48,7 @@ class PosixRuntime final : public RuntimeServices {
     std::string commandLine() override { return commandLine_; }
     long processId() override;
     void waitForInput(double maxSeconds) override;
-    void pauseStep() override;
+    int pauseFor(int steps) override;
     void sleepFor(double seconds) override;
     bool waitForLock(int handle, double maxSeconds) override;
     int takeSignal() override;

@@ -55,8 +55,10 @@ class RuntimeServices {
     // (kForever: no limit). On a line whose hang-up the system does not
     // report by itself, it returns often enough for the carrier test.
     virtual void waitForInput(double maxSeconds) = 0;
-    // One step of a counted pause.
-    virtual void pauseStep() = 0;
+    // Up to `steps` steps of a counted pause (1 ms each) in one wait, which
+    // a local key or a signal ends early; returns the steps it took (at
+    // least one, at most `steps`).
+    virtual int pauseFor(int steps) = 0;
     // Sleeps for `seconds`, or until a signal arrives or a local key is
     // pressed; the caller's bytes wait in the line meanwhile.
     virtual void sleepFor(double seconds) = 0;

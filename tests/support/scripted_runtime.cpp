@@ -312,10 +312,13 @@ void ScriptedRuntime::waitForInput(double maxSeconds) {
     deliverDue();
 }
 
-void ScriptedRuntime::pauseStep() {
+int ScriptedRuntime::pauseFor(int /*steps*/) {
+    // One step at a time, so that keys scripted for a step's time are
+    // served at that step.
     ++pauseSteps;
     advance(pauseStepSeconds);
     deliverDue();
+    return 1;
 }
 
 void ScriptedRuntime::sleepFor(double seconds) {

@@ -139,7 +139,7 @@ class ScriptedRuntime final : public RuntimeServices {
     std::string commandLine() override { return commandLine_; }
     long processId() override { return pid; }
     void waitForInput(double maxSeconds) override;
-    void pauseStep() override;
+    int pauseFor(int steps) override;
     void sleepFor(double seconds) override;
     bool waitForLock(int handle, double maxSeconds) override;
     int takeSignal() override;

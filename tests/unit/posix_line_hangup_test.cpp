@@ -227,13 +227,13 @@ TEST(PosixSerialPort, AHangUpDuringAStalledWriteEndsTheWrite) {
 TEST(PosixRuntimeLine, APauseStepTurnsAHangUpIntoAHangUpSignal) {
     PtyPair pty;
     PosixRuntime runtime("door.cfg", true, SerialDeviceTable{{"COM1", pty.path}});
-    runtime.pauseStep();
+    runtime.pauseFor(1);
     EXPECT_EQ(runtime.takeSignal(), 0);  // no line open yet
     runtime.serial().open("COM1:2400,N,8,1,CS,DS,CD");
-    runtime.pauseStep();
+    runtime.pauseFor(1);
     EXPECT_EQ(runtime.takeSignal(), 0);  // the caller is there
     closeFd(pty.master);
-    runtime.pauseStep();
+    runtime.pauseFor(1);
     EXPECT_EQ(runtime.takeSignal(), SIGHUP);
     EXPECT_EQ(runtime.ioPorts().in(kStatus)&0x80, 0);
 }
