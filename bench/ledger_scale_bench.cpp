@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -23,31 +22,6 @@ using namespace rattlebone::bench;
 using rattlebone::testing::ScriptedRuntime;
 
 namespace {
-
-std::string nameOf(std::uint64_t n) {
-    std::string name = "PLAYER " + std::to_string(n);
-    name.resize(PlayerRecord::kNameSize, ' ');
-    return name;
-}
-
-void writeLedger(const std::string& path, std::uint64_t records, const std::string& date) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    std::string chunk;
-    PlayerRecord record;
-    record.date = date;
-    record.playsToday = 1;
-    record.account = 1234;
-    for (std::uint64_t n = 1; n <= records; ++n) {
-        record.name = nameOf(n);
-        PlayerRecord::Bytes bytes = record.encode();
-        chunk.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (chunk.size() >= (1 << 20)) {
-            out << chunk;
-            chunk.clear();
-        }
-    }
-    out << chunk;
-}
 
 // The least a scan for `name` can do: read in the ledger's own chunks and
 // compare names.
@@ -79,9 +53,9 @@ int main() {
     double firstPerRecord = 0;
     for (std::uint64_t records : {1000ull, 10000ull, 100000ull, 1000000ull}) {
         ScriptedRuntime rt("LOCAL");
-        writeLedger(rt.path(PlayerLedger::kFileName), records, rt.clock().dateText());
+        writeLedgerFile(rt.path(PlayerLedger::kFileName), records, rt.clock().dateText());
         for (bool absent : {false, true}) {
-            const std::string caller = absent ? nameOf(records + 1) : nameOf(records);
+            const std::string caller = absent ? playerName(records + 1) : playerName(records);
             CallParts call(rt);
             call.context.playsPerDay = "3";
             const int reps = records >= 1000000 ? 9 : 31;

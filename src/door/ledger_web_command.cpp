@@ -1,11 +1,10 @@
 #include "door/ledger_web_command.h"
 
-#include <chrono>
 #include <filesystem>
 #include <string_view>
-#include <thread>
 
 #include "door/door_config.h"
+#include "door/ledger_place.h"
 #include "game/player_ledger.h"
 #include "game/player_record.h"
 #include "game/standings_page.h"
@@ -16,7 +15,7 @@ namespace {
 
 struct Request {
     std::string page;
-    std::string ledger = PlayerLedger::kFileName;
+    std::string ledger;  // --ledger, "" for the ledger in the current directory
     std::string config;
 };
 
@@ -43,22 +42,7 @@ std::string parse(const std::vector<std::string>& words, Request& request) {
         }
     }
     if (request.page.empty()) return "web wants the page's file name";
-    if (request.page == request.ledger ||
-        StandingsPage::jsonPathFor(request.page) == request.ledger)
-        return "the page or its JSON file would replace the ledger";
     return "";
-}
-
-// The ledger's lock file: crapuser.lck in the ledger's directory.
-std::string lockPathFor(const std::string& ledger) {
-    const std::filesystem::path directory = std::filesystem::path(ledger).parent_path();
-    return (directory / PlayerLedger::kLockName).string();
-}
-
-// Waits for the ledger's lock as a node does, blocked until it is let go;
-// false when another holds it past the limit.
-bool takeLock(FileService& files, int handle) {
-    return files.lockExclusiveWithin(handle, PlayerLedger::kLockWaitLimit);
 }
 
 }  // namespace
@@ -71,13 +55,18 @@ LedgerToolStatus LedgerWebCommand::run(const std::vector<std::string>& words, Fi
                                        Clock& clock, std::string& message) {
     Request request;
     message = parse(words, request);
+    const LedgerPlace place = LedgerPlace::find(request.ledger);
+    const std::string ledgerPath = place.ledgerPath();
+    if (message.empty() &&
+        (request.page == ledgerPath || StandingsPage::jsonPathFor(request.page) == ledgerPath))
+        message = "the page or its JSON file would replace the ledger";
     if (!message.empty()) {
         message += "; " + usageLine();
         return LedgerToolStatus::kUsage;
     }
     std::error_code error;
-    if (!std::filesystem::is_regular_file(request.ledger, error)) {
-        message = "no ledger at " + request.ledger;
+    if (!std::filesystem::is_regular_file(ledgerPath, error)) {
+        message = "no ledger at " + ledgerPath;
         return LedgerToolStatus::kNoLedger;
     }
     try {
@@ -91,17 +80,18 @@ LedgerToolStatus LedgerWebCommand::run(const std::vector<std::string>& words, Fi
                                                                   : LedgerToolStatus::kBadConfig;
             }
         }
-        const std::string lockPath = lockPathFor(request.ledger);
+        const std::string lockPath = place.lockPath();
         FileGuard lock(files, whileDoing("lock the ledger", lockPath,
                                          [&] { return files.openRecordFile(lockPath, 1); }));
-        if (!takeLock(files, lock.handle())) {
-            message = "the ledger " + request.ledger + " is still locked by a play after " +
+        // Waited for as a node waits, blocked until it is let go.
+        if (!files.lockExclusiveWithin(lock.handle(), PlayerLedger::kLockWaitLimit)) {
+            message = "the ledger " + ledgerPath + " is still locked by a play after " +
                       std::to_string(static_cast<int>(PlayerLedger::kLockWaitLimit)) +
                       " seconds; try again";
             return LedgerToolStatus::kLockHeld;
         }
-        FileGuard ledger(files, whileDoing("open the ledger", request.ledger, [&] {
-                             return files.openRecordFile(request.ledger, PlayerRecord::kSize);
+        FileGuard ledger(files, whileDoing("open the ledger", ledgerPath, [&] {
+                             return files.openRecordFile(ledgerPath, PlayerRecord::kSize);
                          }));
         StandingsPage::writeFromLedger(files, clock, ledger.handle(), target);
     } catch (const DoorFailure& failure) {

@@ -11,17 +11,6 @@
 namespace rattlebone {
 namespace {
 
-// The board's name as the page shows it: trailing blanks removed and any
-// control byte made harmless, as a player's name is.
-std::string boardNameShown(std::string name) {
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
-    for (char& c : name) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) c = '?';
-    }
-    return name;
-}
-
 // The columns of a line of the list, in both files.
 constexpr std::size_t kPlaceWidth = 3;
 constexpr std::size_t kNameWidth = PlayerRecord::kNameSize;
@@ -135,7 +124,7 @@ void ScoreBulletin::publish(int ledgerHandle, const std::string& bulletinFile,
                    [&] { files_.replaceFile(scoreFile, plainText(list, asOf)); });
     if (!webPage.file.empty())
         StandingsPage::write(files_, webPage.file,
-                             standingsOf(list, asOf, boardNameShown(webPage.boardName)), ansi);
+                             standingsOf(list, asOf, TopPlayers::shown(webPage.boardName)), ansi);
 }
 
 }  // namespace rattlebone

@@ -45,19 +45,6 @@ double rankedAccount(const unsigned char* bytes) {
     return std::isfinite(account) ? account : 0;
 }
 
-// A ledger field as shown: trailing blanks (and the zeros of a field never
-// written) removed, and any control byte made harmless, so that no name
-// can carry an escape sequence into the bulletins.
-std::string shown(const unsigned char* field, std::size_t size) {
-    std::string text(reinterpret_cast<const char*>(field), size);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    for (char& c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) c = '?';
-    }
-    return text;
-}
-
 Candidate candidateOf(const TopPlayers::Rank& rank, std::uint64_t hash,
                       const unsigned char* bytes) {
     Candidate candidate;
@@ -70,6 +57,16 @@ Candidate candidateOf(const TopPlayers::Rank& rank, std::uint64_t hash,
 }
 
 }  // namespace
+
+std::string TopPlayers::shown(std::string_view field) {
+    std::string text(field);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    for (char& c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    return text;
+}
 
 std::vector<TopPlayers::Standing> TopPlayers::read(int ledgerHandle) {
     const std::uint64_t count = files_.length(ledgerHandle) / PlayerRecord::kSize;
@@ -90,8 +87,11 @@ std::vector<TopPlayers::Standing> TopPlayers::read(int ledgerHandle) {
     }
     std::vector<Standing> list;
     for (const Candidate& place : places)
-        list.push_back({shown(place.name.data(), place.name.size()), place.account,
-                        shown(place.date.data(), place.date.size())});
+        list.push_back({shown(std::string_view(reinterpret_cast<const char*>(place.name.data()),
+                                               place.name.size())),
+                        place.account,
+                        shown(std::string_view(reinterpret_cast<const char*>(place.date.data()),
+                                               place.date.size()))});
     return list;
 }
 

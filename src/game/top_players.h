@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/candidate_heap.h"
@@ -47,6 +48,11 @@ class TopPlayers {
         double account;
         std::uint64_t number;
     };
+    // A ledger field as shown: trailing blanks (and the zeros of a field
+    // never written) removed, and any control byte made harmless, so that
+    // no name can carry an escape sequence into the bulletins or the page.
+    static std::string shown(std::string_view field);
+
     static bool ranksAbove(const Rank& a, const Rank& b) {
         return Candidate::ranksAbove(a.account, a.number, b.account, b.number);
     }
