@@ -63,16 +63,21 @@ int main(int argc, char** argv) {
         std::fputs("NO CONFIGURATION FILE GIVEN\n", stdout);
         return static_cast<int>(ExitStatus::kEmptyCommandLine);
     }
-    bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
-    bool local = rattlebone::DoorCall::isLocalCommandLine(commandLine);
-    if (local && !terminal) {
-        std::fputs("rattlebone: a LOCAL game needs a terminal on standard input and output\n",
+    const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+    const bool local = rattlebone::DoorCall::isLocalCommandLine(commandLine);
+    // The sysop's screen and hot keys are on this terminal only in a LOCAL
+    // game or when --console says so: a terminal on standard input is, on a
+    // Linux board, the caller's (or the board's), never taken for the
+    // sysop's.
+    const bool console = local || options.call.console;
+    if (console && !terminal) {
+        std::fputs(local ? "rattlebone: a LOCAL game needs a terminal on standard input and output\n"
+                         : "rattlebone: --console needs the sysop's terminal on standard input "
+                           "and output\n",
                    stderr);
         return static_cast<int>(ExitStatus::kNoTerminal);
     }
-    // When the caller's line is standard input and output, the local
-    // screen is kept headless: the terminal there is the caller's.
-    bool headless = !terminal || (!local && options.usesStandardStreams());
+    const bool headless = !console;
 
     ExitStatus status = ExitStatus::kFailure;
     // What the sysop is told of the call's end: written to standard error
@@ -86,7 +91,7 @@ int main(int argc, char** argv) {
     try {
         rattlebone::PosixRuntime runtime(commandLine, headless, options.ports);
         std::string why;
-        if (!runtime.start(why, local)) {
+        if (!runtime.start(why)) {
             std::fprintf(stderr, "rattlebone: %s\n", why.c_str());
             return static_cast<int>(ExitStatus::kNoTerminal);
         }

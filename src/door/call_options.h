@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "door/bbs_software.h"
+#include "platform/telnet_role.h"
+
 namespace rattlebone {
 
 // What the command line asks of a call beside the configuration path.
@@ -12,15 +15,21 @@ struct CallOptions {
     // The caller's terminal speaks UTF-8 instead of code page 437: what is
     // sent goes out as UTF-8, and what the caller types is read as UTF-8.
     bool utf8 = false;
-    // A drop file that says the call is local is the sysop's own logon at
-    // this terminal, with the local screen and the hot keys. Without it such
-    // a call is a caller on standard input and output: boards write "local"
-    // for remote callers of doors that run on standard I/O, and no caller
-    // may ever reach a sysop's hot key.
-    bool localLogon = false;
-    // The caller's line is a raw telnet connection: the door is the telnet
-    // server on it.
-    bool telnet = false;
+    // The door's terminal is the sysop's console: the local screen, the
+    // status bar and the hot keys are there, and a drop file that says the
+    // call is local is the sysop's own logon. Never inferred: without it a
+    // call from a drop file draws and reads nothing of the sysop's (on a
+    // Linux board the door's terminal is the caller's, or the board's
+    // pipe), and a drop file's local mark is a caller on standard input and
+    // output.
+    bool console = false;
+    // What the caller's line speaks: bytes as they come unless told
+    // otherwise (--telnet: the door is the telnet server; --telnet-answer:
+    // the board hands the door its own telnet connection).
+    TelnetRole telnet = TelnetRole::kNone;
+    // The board that wrote the drop file: which of its lines name the
+    // caller, and in what unit it writes the time left.
+    BbsSoftware bbs = BbsSoftware::kGeneric;
     // The board's node this call runs on, in place of the drop file's ("":
     // the drop file's, if it names one).
     std::string node;

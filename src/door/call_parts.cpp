@@ -24,8 +24,7 @@ CallParts::CallParts(RuntimeServices& runtime, const CallOptions& options)
       game(runtime, context, terminal, editor, diceView, instructions, ledger) {
     context.utf8 = options.utf8;
     webPage.file = options.webPage;
-    // A DOOR32.SYS of comm type 2 makes it an answering one when it is read.
-    if (options.telnet) context.telnet = TelnetRole::kServer;
+    context.telnet = options.telnet;
 }
 
 }  // namespace rattlebone

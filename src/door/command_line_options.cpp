@@ -49,7 +49,9 @@ std::optional<std::string_view> valueOf(std::string_view arg, std::string_view n
         return std::nullopt;
     }
     if (!value.empty()) return value;
-    why = std::string(name) + (name == "--node" ? " wants a number" : " wants a path");
+    why = std::string(name) + (name == "--node"  ? " wants a number"
+                               : name == "--bbs" ? " wants a board's name"
+                                                 : " wants a path");
     return std::nullopt;
 }
 
@@ -60,6 +62,7 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
     std::vector<std::string_view> rest;
     std::string why;  // a value-taking option given without its value
     bool optionsEnded = false;
+    bool bbsGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -100,10 +103,22 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
             options.call.webPage = std::string(*value);
         } else if (arg == "--utf8") {
             options.call.utf8 = true;
-        } else if (arg == "--local-logon") {
-            options.call.localLogon = true;
-        } else if (arg == "--telnet") {
-            options.call.telnet = true;
+        } else if (auto value = valueOf(arg, "--bbs", i, argc, argv, why)) {
+            std::optional<BbsSoftware> bbs = bbsSoftwareNamed(*value);
+            if (!bbs)
+                return usage("--bbs wants one of " + std::string(bbsSoftwareChoices()) +
+                             ", not '" + std::string(*value) + "'");
+            if (bbsGiven) return usage("--bbs given twice");
+            bbsGiven = true;
+            options.call.bbs = *bbs;
+        } else if (arg == "--console" || arg == "--local-logon") {
+            // --local-logon is the option's earlier name.
+            options.call.console = true;
+        } else if (arg == "--telnet" || arg == "--telnet-answer") {
+            const TelnetRole role = arg == "--telnet" ? TelnetRole::kServer : TelnetRole::kAnswer;
+            if (options.call.telnet != TelnetRole::kNone && options.call.telnet != role)
+                return usage("--telnet and --telnet-answer are two roles on one line: give one");
+            options.call.telnet = role;
         } else if (arg == "--real-names") {
             options.call.realNames = true;
         } else if (!why.empty()) {
@@ -123,6 +138,11 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
                      (Text::upperCase(first) == "LOCAL" ? first : "'" + first + "'"));
     }
     if (!rest.empty()) options.doorCommandLine = rest[0].substr(rest[0].find_first_not_of(' '));
+    // The sysop's console and a caller on the door's standard input and
+    // output cannot share one terminal.
+    if (options.call.console && options.usesStandardStreams())
+        return usage("--console puts the sysop's screen on standard input and output, where "
+                     "--port COMn=- puts the caller: give one of them");
     return options;
 }
 
@@ -133,8 +153,9 @@ bool CommandLineOptions::usesStandardStreams() const {
 }
 
 std::string CommandLineOptions::usageLine() {
-    return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--node N] [--log PATH] "
-           "[--utf8] [--telnet] [--local-logon] [--real-names] [--web FILE] (CONFIG | LOCAL)";
+    return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--bbs BOARD] [--node N] "
+           "[--log PATH] [--utf8] [--telnet | --telnet-answer] [--console] [--real-names] "
+           "[--web FILE] (CONFIG | LOCAL)";
 }
 
 std::string CommandLineOptions::helpText() {
@@ -145,24 +166,33 @@ std::string CommandLineOptions::helpText() {
            "\n"
            "  CONFIG              the door's configuration file (it names the drop file)\n"
            "  LOCAL               play at this terminal, without a caller\n"
-           "  --port COMn=DEVICE  the device of port COMn named in the drop file\n"
-           "                      (default /dev/ttyS<n-1>); DEVICE '-' is this program's\n"
-           "                      standard input and output, as a BBS hands a native door\n"
-           "                      its caller; the local screen is then not shown\n"
+           "  --port COMn=DEVICE  the device of port COMn named in the drop file, such as\n"
+           "                      /dev/ttyS0; DEVICE '-' is this program's standard input\n"
+           "                      and output, as Linux boards hand a native door its\n"
+           "                      caller. A port without it is never opened\n"
            "  --dropfile PATH     read this drop file instead of the one on line 4 of\n"
            "                      CONFIG, so that one CONFIG serves every node\n"
+           "  --bbs BOARD         the board that wrote the drop file: synchronet, enigma,\n"
+           "                      wwiv, mystic or generic (the default): which line names\n"
+           "                      the caller, so a user is one player whichever drop file\n"
+           "                      the board writes\n"
            "  --node N            the board's node this call runs on, for the call log\n"
            "                      (default: the node the drop file names, if any)\n"
            "  --log PATH          append the call log to PATH instead of rattlebone.log\n"
            "                      in the current directory\n"
            "  --utf8              talk UTF-8 with the caller instead of code page 437\n"
-           "  --local-logon       a drop file that says the call is local is the sysop's\n"
-           "                      own logon at this terminal (the local screen and the\n"
-           "                      hot keys); without it such a call is played with a\n"
-           "                      caller on standard input and output\n"
+           "  --console           this terminal is the sysop's: the local screen, the\n"
+           "                      status bar and the hot keys, and a drop file's local\n"
+           "                      call is the sysop's own logon. Only for a door entry\n"
+           "                      run on the sysop's own screen; without it nothing of\n"
+           "                      the sysop's is drawn or read\n"
            "  --telnet            the caller's line is a raw telnet connection (socat,\n"
            "                      inetd, a systemd socket): the door is the telnet\n"
            "                      server and puts the client in character mode\n"
+           "  --telnet-answer     the caller's line is the board's own telnet connection,\n"
+           "                      already negotiated: the door answers the client's\n"
+           "                      requests. Without either, the line's bytes are taken\n"
+           "                      as they come\n"
            "  --real-names        know the caller by the real name where the drop file\n"
            "                      has an alias too (DOOR.SYS line 10 rather than 36,\n"
            "                      DOOR32.SYS line 6 rather than 7), for a ledger kept\n"

@@ -137,11 +137,12 @@ void DoorCall::configuredSteps() {
             .readDropFile(config, call);
         // The node the command line gives wins over the drop file's.
         if (!options_.node.empty()) call.node = options_.node;
-        if (call.local && !options_.localLogon) takeCallerOnStandardStreams();
+        if (call.local && !options_.console) takeCallerOnStandardStreams();
         if (call.local && !runtime_.hasLocalConsole()) localLogonWithoutTerminal();
         if (!call.local) {
             call.speedShown = call.connectSpeed;
             openLink(commandLine);
+            if (options_.console && !runtime_.hasLocalConsole()) consoleTakenByCaller();
         }
     }
     parts_.sysopKeys.arm();
@@ -176,6 +177,15 @@ void DoorCall::openLink(const std::string& configPath) {
     }
 }
 
+void DoorCall::consoleTakenByCaller() {
+    // The drop file put the caller on the door's own terminal, where
+    // --console was to have the sysop: neither may see the other's screen.
+    parts_.context.endNotes.push_back(
+        "--console: the drop file puts the caller on the door's standard input and output, "
+        "where the sysop's screen was to be; leave --console out of this door entry");
+    parts_.doorExit.exitDoor(ExitStatus::kUsage);
+}
+
 void DoorCall::localLogonWithoutTerminal() {
     // The sysop's own logon is played at the local screen and keyboard;
     // without them it would wait for keys that cannot come.
@@ -187,8 +197,8 @@ void DoorCall::localLogonWithoutTerminal() {
 void DoorCall::takeCallerOnStandardStreams() {
     // The drop file calls it a local call, but boards write that for remote
     // callers of doors run on standard I/O (the caller's pty or socket is the
-    // door's own terminal): the caller plays there, with no sysop's screen
-    // and no hot keys. A sysop's own logon plays the same way.
+    // door's own terminal): without --console the caller plays there, with
+    // no sysop's screen and no hot keys.
     CallContext& call = parts_.context;
     call.local = false;
     call.comPort = std::string(kStandardStreamsPort);

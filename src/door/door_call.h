@@ -38,9 +38,12 @@ class DoorCall {
   private:
     void runDoor();
     void configuredSteps();
-    // A call the drop file says is local, without --local-logon: the caller
-    // on the door's standard input and output.
+    // A call the drop file says is local, without --console: the caller on
+    // the door's standard input and output.
     void takeCallerOnStandardStreams();
+    // --console, but the caller's line is the door's own terminal: the call
+    // ends before either side is drawn (status 64).
+    [[noreturn]] void consoleTakenByCaller();
     // Opens the caller's line; a failure names the line, or the drop-file
     // kind of the configuration when it is none the door reads.
     void openLink(const std::string& configPath);

@@ -140,6 +140,9 @@ void DropFileReader::readDropFile(const DoorConfig& config, CallContext& call) {
                                    config.bbsType);
         readKind(*kind, config, call);
     });
+    // Some boards pad a name with NUL bytes (a C string in a fixed field):
+    // the name is the same without them, and none reaches the ledger.
+    std::erase(call.callerName, '\0');
 }
 
 void DropFileReader::readKind(DropFileKind kind, const DoorConfig& config, CallContext& call) {
@@ -346,8 +349,9 @@ void DropFileReader::readDoor32(const DoorConfig& config, CallContext& call) {
     call.portSpeed.clear();
     call.lineSettings.clear();
     call.sendLineFeed = true;
-    // Comm type 2: a telnet connection the BBS has already negotiated.
-    if (field(lines[1]) == "2") call.telnet = TelnetRole::kAnswer;
+    // Comm type 2 says telnet, but boards that proxy the caller hand the
+    // door a socket already stripped of it: the line stays raw unless the
+    // command line says it carries telnet (--telnet-answer).
 }
 
 }  // namespace rattlebone

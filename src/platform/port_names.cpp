@@ -36,8 +36,8 @@ std::optional<std::string> serialDeviceFor(const SerialDeviceTable& devices,
     auto number = comPortNumber(portName);
     if (!number) return std::nullopt;
     auto it = devices.find("COM" + std::to_string(*number));
-    if (it != devices.end()) return it->second;
-    return "/dev/ttyS" + std::to_string(*number - 1);
+    if (it == devices.end()) return std::nullopt;
+    return it->second;
 }
 
 }  // namespace rattlebone

@@ -26,8 +26,9 @@ inline constexpr std::string_view kStandardStreams = "-";
 // n for a port name "COMn" with n >= 1, in any letter case; nothing for any
 // other name (COM0 included).
 std::optional<int> comPortNumber(std::string_view name);
-// The device of a port: the table's entry, else /dev/ttyS<n-1> for COMn;
-// nothing for a name that is no COM port.
+// The device of a port: the table's entry; nothing for a port the table does
+// not name (no device is ever guessed from a drop file's port) or a name
+// that is no COM port.
 std::optional<std::string> serialDeviceFor(const SerialDeviceTable& devices,
                                            std::string_view portName);
 

@@ -46,7 +46,7 @@ PosixRuntime::~PosixRuntime() {
     shutdown();
 }
 
-bool PosixRuntime::start(std::string& why, bool consoleRequired) {
+bool PosixRuntime::start(std::string& why) {
     if (headless_) return true;
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         why = "the local console needs a terminal on standard input and output";
@@ -54,13 +54,6 @@ bool PosixRuntime::start(std::string& why, bool consoleRequired) {
     }
     const TerminalType type = terminalTypeOf(STDOUT_FILENO);
     if (type != TerminalType::kDrivable) {
-        // A remote call does not need the sysop's screen, and the terminal
-        // may well be the caller's (a board that runs the door on the
-        // caller's pty passes its own TERM): the call is played headless.
-        if (!consoleRequired) {
-            headless_ = true;
-            return true;
-        }
         why = type == TerminalType::kUnknown
                   ? "the terminal type is unknown (check TERM)"
                   : "the terminal cannot place its cursor (TERM is " + terminalName() +

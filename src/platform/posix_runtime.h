@@ -28,12 +28,11 @@ class PosixRuntime final : public RuntimeServices {
     PosixRuntime(std::string commandLine, bool headless, SerialDeviceTable devices = {});
     ~PosixRuntime() override;
 
-    // Checks the local terminal (the screen itself starts when first
-    // needed); false (with a reason) when it cannot be driven. A terminal of
-    // an unknown type, or one that cannot place its cursor, fails only when
-    // the console is required (a LOCAL game); otherwise the call goes on
-    // headless.
-    bool start(std::string& why, bool consoleRequired);
+    // Checks the sysop's terminal unless headless (the screen itself
+    // starts when first needed); false (with a reason) when it cannot be
+    // driven: not a terminal, a terminal of an unknown type, or one that
+    // cannot place its cursor.
+    bool start(std::string& why);
 
     ConsoleModel& console() override { return model_; }
     void present() override;

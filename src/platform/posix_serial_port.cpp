@@ -52,8 +52,18 @@ void PosixSerialPort::open(const std::string& openString, Where where) {
     bool standardStreams = Text::upperCase(request.portName) == kStandardStreamsPort;
     std::optional<std::string> device;
     if (!inherited && !standardStreams) {
+        const std::optional<int> number = comPortNumber(request.portName);
+        if (!number) raiseFailure(FailureCode::kBadFileName, where);
         device = serialDeviceFor(devices_, request.portName);
-        if (!device) raiseFailure(FailureCode::kBadFileName, where);
+        if (!device) {
+            const std::string port = "COM" + std::to_string(*number);
+            raiseFailure(FailureCode::kDeviceUnavailable,
+                         "no --port " + port + "=DEVICE says which device " + port +
+                             " is; add --port " + port +
+                             "=- for the door's standard input and output, as Linux boards "
+                             "run doors",
+                         {}, where);
+        }
         standardStreams = *device == kStandardStreams;
     }
     close();
@@ -85,7 +95,7 @@ LineKind PosixSerialPort::kind() const {
 void PosixSerialPort::startTelnet() {
     telnet_.reset();
     replies_.clear();
-    if (telnetRole_ == TelnetRole::kServer || (telnetRole_ == TelnetRole::kAnswer && isSocket_))
+    if (telnetRole_ != TelnetRole::kNone)
         telnet_ = std::make_unique<TelnetCodec>(telnetRole_);
     sendReplies();
 }

@@ -29,6 +29,8 @@ void TimeKeeper::checkTimeLimit() {
     if (!started_) return;
     float t = runtime_.clock().secondsOfDay();
     if (t > call_.endTime) {
+        // The limit can pass while the caller is part-way through a prompt.
+        terminal_.startLine();
         terminal_.statusMessage = "TIME LIMIT EXCEEDED!";
         terminal_.printStatusMessage();
         exit_.exitDoor(ExitStatus::kTimeLimit);

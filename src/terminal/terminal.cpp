@@ -136,6 +136,15 @@ void Terminal::moveCursor() {
     if (!call_.local) send(pendingPrefix);
 }
 
+void Terminal::startLine() {
+    ConsoleModel& console = runtime_.console();
+    if (console.cursorColumn() == 1) return;
+    console.newLine();
+    std::string end(1, kCarriageReturn);
+    if (call_.sendLineFeed) end.push_back(kLineFeed);
+    if (!call_.local) send(end);
+}
+
 void Terminal::printStatusMessage() {
     supervisor_.pollPoint();
     runtime_.console().printLine(statusMessage);

@@ -57,6 +57,10 @@ class Terminal {
     void clearScreen();
     void moveCursor();
     void printStatusMessage();
+    // Ends the line the cursor stands in (a prompt being answered), on both
+    // screens, so that what comes next starts at the left; nothing when the
+    // cursor is at the start of a line already.
+    void startLine();
 
     // Conveniences over the routines above: a text in one colour (colour
     // numbers 9, 10, 11, 12, 14, 15), the cursor moved to a row and column.

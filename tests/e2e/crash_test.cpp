@@ -87,7 +87,7 @@ TEST_F(DoorCrash, SysopScreenAndInheritedLineAreGivenBack) {
     door.passDescriptor(caller.slaveDescriptor(), 7);
     door.directory().write("door.cfg", door32Config());
     door.directory().write("DOOR32.SYS", door32("7"));
-    door.start({"door.cfg"});
+    door.start({"--console", "door.cfg"});
     ASSERT_TRUE(waitOn(door, caller, [](const PtyTerminal& t) { return t.contains(kQuestion); }))
         << caller.dump();
     ASSERT_TRUE(door.waitForConsole("[ALT-D]")) << sysop.dump();

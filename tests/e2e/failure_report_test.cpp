@@ -116,12 +116,12 @@ const Failure kFailures[] = {
      54, "Error 54 IN LINE"},
     {"MissingCallerDevice",
      [](RemoteDoor&) {
-         return std::vector<std::string>{"--port", "COM1=/dev/ttyNONE", "door.cfg"};
+         return std::vector<std::string>{"--console", "--port", "COM1=/dev/ttyNONE", "door.cfg"};
      },
      "cannot open the caller's line /dev/ttyNONE: No such file or directory", 53, "File not found"},
     {"CallerDeviceIsNoTerminal",
      [](RemoteDoor&) {
-         return std::vector<std::string>{"--port", "COM1=/dev/null", "door.cfg"};
+         return std::vector<std::string>{"--console", "--port", "COM1=/dev/null", "door.cfg"};
      },
      "cannot open the caller's line /dev/null: it is not a terminal", 64,
      "Bad file name specified"},
@@ -135,7 +135,7 @@ const Failure kFailures[] = {
          call.directory().write("DOOR32.SYS",
                                 "2\r\n7\r\n115200\r\nBBS\r\n1\r\nJane Caller\r\nJANEC\r\n50\r\n"
                                 "45\r\n0\r\n2\r\n");
-         return std::vector<std::string>{"door.cfg"};
+         return std::vector<std::string>{"--console", "door.cfg"};
      },
      "cannot write to the caller's line (descriptor 7, socket:[*]): Destination address required",
      57, "Now Returning to BBS"},
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(RemoteCall, FailuresSayWhatAndWhere, ::testing::ValuesI
 TEST(LocalLogon, WithoutATerminalEndsLikeALocalGame) {
     const std::vector<std::vector<std::string>> commandLines = {
         {"LOCAL"},
-        {"--local-logon", "door.cfg"},
+        {"--console", "door.cfg"},
     };
     for (const auto& args : commandLines) {
         SCOPED_TRACE(args.back());
@@ -196,7 +196,7 @@ TEST(LocalLogon, WithoutATerminalEndsLikeALocalGame) {
         ::close(null);
         const std::string said = door.standardError();
         EXPECT_TRUE(
-            matches(said, "rattlebone: a * needs a terminal*on standard input and output\n"))
+            matches(said, "rattlebone: * needs *terminal on standard input and output\n"))
             << said;
         EXPECT_FALSE(door.directory().exists("door.ERR"));
         EXPECT_FALSE(door.directory().exists("crapuser.dat"));

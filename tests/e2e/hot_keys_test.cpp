@@ -35,7 +35,7 @@ class SysopHotKeys : public ::testing::Test {
         door_.directory().write("crapuser.dat", ledger_);
         writeRemoteCallFiles(door_, kCaller, "GR");
         door_.attach(caller_);
-        door_.start({"--port", "COM1=" + caller_.slavePath(), "door.cfg"});
+        door_.start({"--console", "--port", "COM1=" + caller_.slavePath(), "door.cfg"});
         ASSERT_TRUE(waitOn(door_, caller_, [](const PtyTerminal& t) {
             return t.contains("Do you want ANSI? (y/n):");
         })) << caller_.dump();

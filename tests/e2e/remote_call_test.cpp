@@ -27,7 +27,7 @@ PtyTerminal::Encoding cp437() {
 void startCall(DoorProcess& door, PtyTerminal& caller, const std::string& graphics) {
     writeRemoteCallFiles(door, kCaller, graphics);
     door.attach(caller);
-    door.start({"--port", "COM1=" + caller.slavePath(), "door.cfg"});
+    door.start({"--console", "--port", "COM1=" + caller.slavePath(), "door.cfg"});
     ASSERT_TRUE(waitOn(door, caller, [](const PtyTerminal& t) { return t.contains(kQuestion); }))
         << caller.dump();
 }
@@ -86,7 +86,7 @@ TEST(RemoteDoorCall, Utf8CallerSeesTheBoardInUnicode) {
     DoorProcess door(sysop);
     writeRemoteCallFiles(door, kCaller, "GR");
     door.attach(caller);
-    door.start({"--utf8", "--port", "COM1=" + caller.slavePath(), "door.cfg"});
+    door.start({"--console", "--utf8", "--port", "COM1=" + caller.slavePath(), "door.cfg"});
     ASSERT_TRUE(waitOn(door, caller, [](const PtyTerminal& t) { return t.contains(kQuestion); }))
         << caller.dump();
     ASSERT_NO_FATAL_FAILURE(answerToFirstBet(door, caller));

@@ -213,7 +213,7 @@ TEST(ConfigFile, EightLinesFailThroughTheErrorTrap) {
                            "TEST BBS\nline 2\nline 3\nDOOR.SYS\nDOOR.SYS\nRATLBONE.BBS\n"
                            "RATLBONE.SCR\n3\n");
     door.captureStandardError();
-    door.start({"door.cfg"});
+    door.start({"--console", "door.cfg"});
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(1));
     EXPECT_EQ(door.standardError(), "rattlebone: cannot read the configuration " +
                                         (door.directory() / "door.cfg").string() +

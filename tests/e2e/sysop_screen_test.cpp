@@ -110,7 +110,7 @@ TEST(SmallWindow, RemoteCallerIsNotHeldUp) {
     DoorProcess door(sysop);
     writeRemoteCallFiles(door, kCaller, "GR");
     door.attach(caller);
-    door.start({"--port", "COM1=" + caller.slavePath(), "door.cfg"});
+    door.start({"--console", "--port", "COM1=" + caller.slavePath(), "door.cfg"});
     ASSERT_TRUE(waitOn(door, caller, [](const PtyTerminal& t) { return t.contains(kQuestion); }))
         << caller.dump();
     ASSERT_TRUE(typeAndSettle(door, caller, caller, "y\r", [](const PtyTerminal& t) {
@@ -158,7 +158,7 @@ TEST(DumbTerminal, RemoteCallRunsWithoutTheSysopsScreen) {
     door.setEnvironment("TERM=dumb");
     writeRemoteCallFiles(door, kCaller, "NG");
     door.attach(caller);
-    door.start({"--port", "COM1=" + caller.slavePath(), "door.cfg"});
+    door.start({"--console", "--port", "COM1=" + caller.slavePath(), "door.cfg"});
     ASSERT_TRUE(waitOn(door, caller, [](const PtyTerminal& t) { return t.contains(kQuestion); }))
         << caller.dump();
     // No hot key is read from that terminal, and nothing is painted there.

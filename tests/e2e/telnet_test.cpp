@@ -136,7 +136,7 @@ TEST(TelnetCall, ABbssNegotiatedSocketIsAnsweredAndPlaysABet) {
                            "2\r\n7\r\n115200\r\nTEST BBS 1.0\r\n1\r\nJane Caller\r\nJANEC\r\n50\r\n"
                            "45\r\n1\r\n2\r\n");
     door.passDescriptor(line, 7);
-    door.start({"door.cfg"});
+    door.start({"--telnet-answer", "door.cfg"});
     ::close(line);
 
     ASSERT_TRUE(caller.readUntil(door, kQuestion)) << caller.received;

@@ -57,9 +57,10 @@ inline std::string doorSysFor(const std::string& name = "JANE CALLER") {
     return text;
 }
 
-// A remote call of the built door: the sysop's terminal is one pty, the
-// caller's line another (code page 437), the configuration names a DOOR.SYS
-// drop file and a ledger is laid out beside it.
+// A remote call of the built door with the sysop watching (--console): the
+// sysop's terminal is one pty, the caller's line another (code page 437),
+// the configuration names a DOOR.SYS drop file and a ledger is laid out
+// beside it.
 struct RemoteDoor {
     static constexpr const char* kConfig =
         "TEST BBS\r\nJOHN SYSOP\r\n\r\nDOOR.SYS\r\nDOOR.SYS\r\nRATLBONE.BBS\r\n"
@@ -83,7 +84,7 @@ struct RemoteDoor {
 
     const ScratchDirectory& directory() const { return door.directory(); }
     std::vector<std::string> arguments(const std::string& config = "door.cfg") const {
-        return {"--port", "COM1=" + line.slavePath(), config};
+        return {"--console", "--port", "COM1=" + line.slavePath(), config};
     }
     void start(const std::string& config = "door.cfg") { door.start(arguments(config)); }
 

@@ -29,13 +29,13 @@ TEST(CallLog, NamesTheKindOfLineAndTheNode) {
         std::string line, node;
     };
     const LineCase cases[] = {
-        {"a telnet socket", door32Sys(), "", "telnet", "3"},
+        {"a socket of comm type 2", door32Sys(), "", "socket", "3"},
         {"a socket handed down", withLines(door32Sys(), {{1, "1"}}), "", "socket", "3"},
         {"the standard streams", withLines(door32Sys(), {{1, "0"}, {2, "0"}}), "", "stdio", "3"},
-        {"--node wins over line 11", door32Sys(), "12", "telnet", "12"},
-        {"no node on line 11", withLines(door32Sys(), {{11, ""}}), "", "telnet", "-"},
-        {"leading zeros on line 11", withLines(door32Sys(), {{11, "007"}}), "", "telnet", "7"},
-        {"a line 11 that is no number", withLines(door32Sys(), {{11, "node 1"}}), "", "telnet",
+        {"--node wins over line 11", door32Sys(), "12", "socket", "12"},
+        {"no node on line 11", withLines(door32Sys(), {{11, ""}}), "", "socket", "-"},
+        {"leading zeros on line 11", withLines(door32Sys(), {{11, "007"}}), "", "socket", "7"},
+        {"a line 11 that is no number", withLines(door32Sys(), {{11, "node 1"}}), "", "socket",
          "-"},
     };
     for (const LineCase& c : cases) {

@@ -167,7 +167,7 @@ const EndCase kEnds[] = {
      "door.cfg",
      [](ScriptedRuntime& rt, CallOptions& options) {
          rt.localConsole = false;
-         options.localLogon = true;
+         options.console = true;
          doorSysCall(rt);
          writeFile(rt, "DROP.FIL", joinLines(withLines(doorSys52(), {{1, "COM0:"}}), "\r\n"));
      },
@@ -223,7 +223,7 @@ TEST(CallLog, LinesAreWrittenInTheDocumentedForm) {
     const std::string end = text.substr(start.size());
     EXPECT_EQ(end.substr(0, 11), "1992-06-15 ");
     EXPECT_EQ(end.substr(19),
-              " pid=4242 end node=3 caller=\"JANEC\" line=telnet minutes=1 account=250 "
+              " pid=4242 end node=3 caller=\"JANEC\" line=socket minutes=1 account=250 "
               "after=250 plays=1/3 status=0 ended=\"normal\"\n");
 }
 

@@ -153,7 +153,8 @@ TEST(CommandLineOptions, DropFileAndUtf8ForTheCall) {
     }
     // The help names every option.
     for (const char* option : {"--port", "--dropfile", "--node", "--log", "--utf8", "--telnet",
-                               "--local-logon", "--help", "-h", "--version"})
+                               "--telnet-answer", "--console", "--bbs", "--help", "-h",
+                               "--version"})
         EXPECT_NE(CommandLineOptions::helpText().find(option), std::string::npos) << option;
 }
 
@@ -235,11 +236,15 @@ TEST(CommandLineOptions, WebPageForTheCall) {
 TEST(CommandLineOptions, TelnetMarksTheLineForTheCall) {
     CommandLineOptions telnet = parse({"--telnet", "--port", "COM1=-", "door-doorsys.cfg"});
     EXPECT_EQ(telnet.action, Action::kRun);
-    EXPECT_TRUE(telnet.call.telnet);
+    EXPECT_EQ(telnet.call.telnet, TelnetRole::kServer);
     EXPECT_TRUE(telnet.usesStandardStreams());
     EXPECT_EQ(telnet.doorCommandLine, "door-doorsys.cfg");
-    EXPECT_FALSE(parse({"door.cfg"}).call.telnet);
+    EXPECT_EQ(parse({"door.cfg"}).call.telnet, TelnetRole::kNone);
+    EXPECT_EQ(parse({"--telnet-answer", "door.cfg"}).call.telnet, TelnetRole::kAnswer);
     EXPECT_EQ(parse({"--telnet=yes", "door.cfg"}).action, Action::kUsage);
+    CommandLineOptions both = parse({"--telnet", "--telnet-answer", "door.cfg"});
+    EXPECT_EQ(both.action, Action::kUsage);
+    EXPECT_NE(both.error.find("give one"), std::string::npos) << both.error;
 }
 
 TEST(CommandLineOptions, RealNamesIsForTheCall) {
@@ -248,6 +253,43 @@ TEST(CommandLineOptions, RealNamesIsForTheCall) {
     EXPECT_FALSE(parse({"door.cfg"}).call.realNames);
     EXPECT_EQ(parse({"--real-name", "door.cfg"}).action, Action::kUsage);
     EXPECT_NE(CommandLineOptions::helpText().find("--real-names"), std::string::npos);
+}
+
+TEST(CommandLineOptions, TheConsoleIsNamedNeverAssumed) {
+    EXPECT_FALSE(parse({"door.cfg"}).call.console);
+    EXPECT_TRUE(parse({"--console", "door.cfg"}).call.console);
+    // The earlier name of the option.
+    EXPECT_TRUE(parse({"--local-logon", "door.cfg"}).call.console);
+    EXPECT_TRUE(parse({"--console", "--port", "COM1=/dev/ttyS0", "door.cfg"}).call.console);
+    // The sysop's screen and a caller cannot share standard input and output.
+    for (const std::vector<const char*>& args :
+         {std::vector<const char*>{"--console", "--port", "COM1=-", "door.cfg"},
+          std::vector<const char*>{"--port=COM2=-", "door.cfg", "--local-logon"}}) {
+        CommandLineOptions options = parse(args);
+        EXPECT_EQ(options.action, Action::kUsage);
+        EXPECT_NE(options.error.find("--console"), std::string::npos) << options.error;
+    }
+}
+
+TEST(CommandLineOptions, BbsNamesTheBoard) {
+    const std::pair<const char*, BbsSoftware> boards[] = {
+        {"synchronet", BbsSoftware::kSynchronet}, {"ENIGMA", BbsSoftware::kEnigma},
+        {"Wwiv", BbsSoftware::kWwiv},             {"mystic", BbsSoftware::kMystic},
+        {"generic", BbsSoftware::kGeneric},
+    };
+    for (const auto& [name, board] : boards) {
+        EXPECT_EQ(parse({"--bbs", name, "door.cfg"}).call.bbs, board) << name;
+        EXPECT_EQ(parse({(std::string("--bbs=") + name).c_str(), "door.cfg"}).call.bbs, board);
+    }
+    EXPECT_EQ(parse({"door.cfg"}).call.bbs, BbsSoftware::kGeneric);
+    for (const std::vector<const char*>& args :
+         {std::vector<const char*>{"--bbs", "maximus", "door.cfg"},
+          std::vector<const char*>{"--bbs", "wwiv", "--bbs", "wwiv", "door.cfg"},
+          std::vector<const char*>{"door.cfg", "--bbs"}}) {
+        CommandLineOptions options = parse(args);
+        EXPECT_EQ(options.action, Action::kUsage) << args[1];
+        EXPECT_NE(options.error.find("--bbs"), std::string::npos) << options.error;
+    }
 }
 
 TEST(CommandLineOptions, TellsWhenTheCallerIsOnStandardStreams) {

@@ -7,11 +7,10 @@ namespace {
 
 TEST(PortTable, MapsPortNamesToDevices) {
     SerialDeviceTable table{{"COM2", "/dev/ttyUSB0"}, {"COM4", "-"}};
-    EXPECT_EQ(serialDeviceFor(table, "COM1"), "/dev/ttyS0");
     EXPECT_EQ(serialDeviceFor(table, "com2"), "/dev/ttyUSB0");
     EXPECT_EQ(serialDeviceFor(table, "COM4"), "-");
-    EXPECT_EQ(serialDeviceFor(table, "COM12"), "/dev/ttyS11");
-    for (const char* name : {"COM0", "COM", "LPT1", "COM1X", ""})
+    // A port the table does not name has no device: none is guessed.
+    for (const char* name : {"COM1", "COM12", "COM0", "COM", "LPT1", "COM1X", ""})
         EXPECT_FALSE(serialDeviceFor(table, name).has_value()) << name;
 }
 

@@ -253,7 +253,7 @@ TEST(RemoteCall, ALocalDropFileIsACallerOnStandardIoUnlessTheSysopSaysLocal) {
                 rt.whenSent(kQuestion, [&rt] { rt.callerSends("y\r\rq\r"); });
             }
             CallOptions options;
-            options.localLogon = localLogon;
+            options.console = localLogon;
             DoorCall call(rt, options);
             EXPECT_EQ(call.run(), ExitStatus::kOrderly);
             EXPECT_TRUE(rt.screenContains("Closing Rattlebone"));
@@ -284,7 +284,7 @@ TEST(RemoteCall, ALocalLogonWithoutTheLocalScreenEndsAtOnce) {
     writeConfig(rt, "DOOR.SYS", "NO");
     writeFile(rt, "DROP.FIL", joinLines(withLines(doorSys52(), {{1, "COM0:"}}), "\r\n"));
     CallOptions options;
-    options.localLogon = true;
+    options.console = true;
     DoorCall call(rt, options);
     EXPECT_EQ(call.run(), ExitStatus::kNoTerminal);
     EXPECT_EQ(

@@ -51,26 +51,35 @@ const std::string kDoor32NoHandle =
     joinLines(withLines(door32Sys(), {{2, "-1"}, {10, "0"}}), "\r\n");
 const std::string kDoorSys = joinLines(withLines(doorSys52(), {{20, "NG"}}), "\r\n");
 
-TEST(TelnetCall, TheDropFileAndTelnetOptionChooseTheRole) {
+TEST(TelnetCall, OnlyTheCommandLineMakesALineTelnet) {
+    // Comm type 2 says telnet, but boards hand the door sockets they have
+    // stripped of it: without an option the line is raw, whatever the file.
     struct Case {
         const char* what;
         std::string bbsType, drop;
-        bool telnet, utf8;
+        TelnetRole telnet;
+        bool utf8;
         TelnetRole role;
     };
     const Case cases[] = {
-        {"DOOR32.SYS comm type 2 on the BBS's socket", "DOOR32", kDoor32Telnet, false, false,
+        {"DOOR32.SYS comm type 2 on the BBS's socket is raw", "DOOR32", kDoor32Telnet,
+         TelnetRole::kNone, false, TelnetRole::kNone},
+        {"comm type 2 on standard input and output is raw", "DOOR32", kDoor32NoHandle,
+         TelnetRole::kNone, false, TelnetRole::kNone},
+        {"--telnet-answer on comm type 2", "DOOR32", kDoor32Telnet, TelnetRole::kAnswer, false,
          TelnetRole::kAnswer},
-        {"comm type 2 on standard input and output", "DOOR32", kDoor32NoHandle, false, false,
-         TelnetRole::kAnswer},
-        {"--telnet adds nothing to comm type 2", "DOOR32", kDoor32Telnet, true, false,
-         TelnetRole::kAnswer},
-        {"--telnet on DOOR.SYS: the door is the server", "DOOR.SYS", kDoorSys, true, false,
+        {"--telnet-answer on standard input and output", "DOOR32", kDoor32NoHandle,
+         TelnetRole::kAnswer, false, TelnetRole::kAnswer},
+        {"--telnet on comm type 2: the door is the server", "DOOR32", kDoor32Telnet,
+         TelnetRole::kServer, false, TelnetRole::kServer},
+        {"--telnet on DOOR.SYS: the door is the server", "DOOR.SYS", kDoorSys,
+         TelnetRole::kServer, false, TelnetRole::kServer},
+        {"--telnet with --utf8", "DOOR.SYS", kDoorSys, TelnetRole::kServer, true,
          TelnetRole::kServer},
-        {"--telnet with --utf8", "DOOR.SYS", kDoorSys, true, true, TelnetRole::kServer},
-        {"DOOR.SYS alone is no telnet line", "DOOR.SYS", kDoorSys, false, false, TelnetRole::kNone},
-        {"comm type 0 on a live descriptor is none either", "DOOR32", kDoor32Local, false, false,
+        {"DOOR.SYS alone is no telnet line", "DOOR.SYS", kDoorSys, TelnetRole::kNone, false,
          TelnetRole::kNone},
+        {"comm type 0 on a live descriptor is none either", "DOOR32", kDoor32Local,
+         TelnetRole::kNone, false, TelnetRole::kNone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,6 +104,7 @@ TEST(TelnetCall, TheDropFileAndTelnetOptionChooseTheRole) {
             EXPECT_EQ(wire.find("\xff\xff"), std::string::npos);
             continue;
         }
+        EXPECT_EQ(rt.line().telnetRole, c.role);
         std::string answers = kRefuseTypeAndSize;
         if (c.role == TelnetRole::kAnswer) answers = kAgreeSga + answers;
         EXPECT_EQ(count(wire, answers), 1u);
@@ -109,7 +119,8 @@ TEST(TelnetCall, TheDropFileAndTelnetOptionChooseTheRole) {
 }
 
 TEST(TelnetCall, TheClientsOpeningAtTheQuestionIsNoAnswer) {
-    // The negotiation arrives on its own, then the caller's Y: the question
+    // A board's own telnet connection (--telnet-answer): the negotiation
+    // arrives on its own, then the caller's Y: the question
     // is answered at the first asking and no byte of the negotiation shows.
     ScriptedRuntime rt("door.cfg");
     rt.line().liveDescriptors = {7};
@@ -119,7 +130,9 @@ TEST(TelnetCall, TheClientsOpeningAtTheQuestionIsNoAnswer) {
         rt.callerSends("Y\r\n", 1);
         rt.callerSends("\r\0q\r"s, 2);
     });
-    DoorCall call(rt);
+    CallOptions options;
+    options.telnet = TelnetRole::kAnswer;
+    DoorCall call(rt, options);
     EXPECT_EQ(call.run(), ExitStatus::kOrderly);
     const std::string& wire = rt.line().sent;
     EXPECT_EQ(count(wire, kQuestion), 1u);

@@ -102,12 +102,12 @@ TEST(TelnetLine, TheServerOffersCharacterModeAtTheOpen) {
     EXPECT_EQ(drain(line.client()), "7");
 }
 
-TEST(TelnetLine, APtyFromTheBbsCarriesPlainBytes) {
+TEST(TelnetLine, APtyFromTheBbsCarriesPlainBytesUnlessTold) {
     // A BBS that runs the door on a pty speaks telnet to the caller itself:
-    // the answer role leaves such a line as it is. The server role, asked
-    // for on the command line, applies to any line.
-    for (TelnetRole role : {TelnetRole::kAnswer, TelnetRole::kServer}) {
-        SCOPED_TRACE(role == TelnetRole::kAnswer ? "answer" : "server");
+    // with no role the line's bytes are the caller's as they come. The
+    // server role, asked for on the command line, applies to any line.
+    for (TelnetRole role : {TelnetRole::kNone, TelnetRole::kServer}) {
+        SCOPED_TRACE(role == TelnetRole::kNone ? "none" : "server");
         int master = -1, slave = -1;
         ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         {
