@@ -10,7 +10,9 @@
 
 Each writes a ledger of twelve players into a scratch directory (inside
 DIR for check and render) and runs `BINARY ledger web` there. Exit status 77 means
-skipped (no Chromium); the reason is printed.
+skipped (no Chromium, or no network namespace to run it in); the reason is
+printed. Chromium runs with its own networking off, and the render fails if
+its net log shows a connection to any address but the loopback's.
 """
 
 import collections
@@ -205,14 +207,92 @@ def chromium():
     return None
 
 
+# Chromium's own traffic off: no background fetches, updates, sync or
+# first-run work, every proxied request sent to a closed loopback port and
+# every host name left unresolved. It still runs in a network namespace of
+# its own (only a loopback that is down), and its net log is read back.
+QUIET = ["--headless", "--disable-gpu", "--hide-scrollbars", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync", "--no-first-run",
+         "--no-default-browser-check", "--disable-default-apps", "--disable-extensions",
+         "--disable-component-extensions-with-background-pages", "--disable-domain-reliability",
+         "--disable-breakpad", "--disable-client-side-phishing-detection", "--disable-quic",
+         "--metrics-recording-only", "--password-store=basic", "--use-mock-keychain", "--bwsi",
+         "--disable-features=Translate,OptimizationHints,MediaRouter,DialMediaRouteProvider,"
+         "SpellCheck,NetworkTimeServiceQuerying,AutofillServerCommunication,"
+         "CertificateTransparencyComponentUpdater",
+         "--proxy-server=127.0.0.1:9", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"]
+
+
+def own_network():
+    """The command prefix that runs a program in a network namespace of its
+    own (unshare -n as root, or in a user namespace); None where neither can
+    be made."""
+    for prefix in (["unshare", "-n"], ["unshare", "-r", "-n"]):
+        if shutil.which(prefix[0]) and subprocess.run(prefix + ["true"], capture_output=True,
+                                                      check=False).returncode == 0:
+            return prefix
+    return None
+
+
+def loopback(address):
+    host = address.rsplit(":", 1)[0].strip("[]")
+    return host in ("::1", "localhost") or host.startswith("127.")
+
+
+def outside_connections(net_log):
+    """Every socket that Chromium's net log shows connected (not refused or
+    unreachable) to an address other than the loopback's."""
+    with open(net_log) as f:
+        log = json.load(f)
+    names = {number: name for name, number in log["constants"]["logEventTypes"].items()}
+    aimed = {}
+    made = []
+    for event in log["events"]:
+        name = names.get(event["type"], "")
+        params = event.get("params", {})
+        source = event["source"]["id"]
+        if name in ("TCP_CONNECT_ATTEMPT", "UDP_CONNECT") and "address" in params:
+            if not loopback(params["address"]):
+                aimed[(source, name)] = params["address"]
+        elif name in ("TCP_CONNECT_ATTEMPT", "UDP_CONNECT") and event.get("phase") == 2:
+            if (source, name) in aimed and "net_error" not in params:
+                made.append(aimed[(source, name)])
+    return made
+
+
 def screenshot(browser, page, png):
+    """Renders the page; the failures of Chromium's isolation, if any."""
+    prefix = own_network()
+    if prefix is None:
+        print("SKIP: cannot give Chromium a network namespace of its own (unshare -n)")
+        sys.exit(SKIPPED)
     with tempfile.TemporaryDirectory() as profile:
-        subprocess.run([browser, "--headless", "--no-sandbox", "--disable-gpu",
-                        "--hide-scrollbars", "--user-data-dir=" + profile,
-                        "--screenshot=" + png, "--window-size=1000,900", "file://" + page],
-                       capture_output=True, timeout=180, check=False)
+        interfaces = os.path.join(profile, "interfaces")
+        net_log = os.path.join(profile, "net-log.json")
+        command = [browser] + QUIET + ["--user-data-dir=" + os.path.join(profile, "p"),
+                                       "--log-net-log=" + net_log, "--screenshot=" + png,
+                                       "--window-size=1000,900", "file://" + page]
+        # Chromium will not start as root without --no-sandbox.
+        if os.geteuid() == 0:
+            command.insert(1, "--no-sandbox")
+        # What the namespace has, written from inside it just before Chromium
+        # starts there.
+        script = 'cat /proc/self/net/dev > "$0"; exec "$@"'
+        subprocess.run(prefix + ["sh", "-c", script, interfaces] + command, capture_output=True,
+                       timeout=180, check=False)
+        failures = []
+        with open(interfaces) as f:
+            seen = [line.split(":")[0].strip() for line in f.read().splitlines()[2:]]
+        if seen != ["lo"]:
+            failures.append("Chromium's network namespace has %s, not the loopback alone" % seen)
+        if not os.path.exists(net_log):
+            failures.append("Chromium wrote no net log")
+        else:
+            for address in outside_connections(net_log):
+                failures.append("Chromium connected to %s" % address)
     if not os.path.exists(png):
         sys.exit("Chromium wrote no screenshot")
+    return failures
 
 
 # The colours the art and the table are drawn in: the frame's bright cyan,
@@ -228,9 +308,8 @@ def render(binary, directory):
         sys.exit(SKIPPED)
     page = make_page(binary, directory, "Rattle & Roll BBS")
     png = os.path.join(directory, "standings.png")
-    screenshot(browser, page, png)
+    failures = screenshot(browser, page, png)
     width, height, rows = read_png(png)
-    failures = []
     if (width, height) != (1000, 900):
         failures.append("the screenshot is %dx%d, not 1000x900" % (width, height))
     counts = collections.Counter(row[x:x + 3] for row in rows for x in range(0, len(row), 3))
@@ -252,7 +331,9 @@ def sample(binary, directory):
         sys.exit("no chromium to take the screenshot with")
     with tempfile.TemporaryDirectory() as scratch:
         page = make_page(binary, scratch, "Rattle & Roll BBS")
-        screenshot(browser, page, os.path.join(scratch, "standings.png"))
+        failures = screenshot(browser, page, os.path.join(scratch, "standings.png"))
+        if failures:
+            return failures
         for name in ("standings.html", "standings.json", "standings.png"):
             shutil.copy(os.path.join(scratch, name), os.path.join(directory, name))
     return []
