@@ -133,7 +133,8 @@ void DoorCall::configuredSteps() {
         call.portSpeed = config.lockedSpeed;
         // A reader that finds the call local skips the caller's line;
         // otherwise the line is opened from what the drop file left.
-        DropFileReader(runtime_.files(), parts_.terminal, runtime_.serial(), options_.realNames)
+        DropFileReader(runtime_.files(), parts_.terminal, runtime_.serial(),
+                       CallerNameRule(options_.bbs, options_.realNames))
             .readDropFile(config, call);
         // The node the command line gives wins over the drop file's.
         if (!options_.node.empty()) call.node = options_.node;

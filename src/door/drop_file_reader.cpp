@@ -204,12 +204,9 @@ void DropFileReader::readWildcat(const DoorConfig& config, CallContext& call) {
 
 void DropFileReader::readDoorSys(const DoorConfig& config, CallContext& call) {
     const DropLines lines = readLines(config.dropFilePath);
-    // A 52-line file names the caller twice: line 10 is the real name, line
-    // 36 the alias the board shows the caller by. The alias is the one the
-    // ledger and the public bulletins carry; the real name only where the
-    // board keeps none (or the sysop keeps a ledger of real names).
-    const std::string alias = field(lines.line(36));
-    call.callerName = alias.empty() || realNames_ ? lines.line(10) : alias;
+    // A 52-line file names the caller twice, on line 10 and on line 36; the
+    // board decides which of them its other drop files carry.
+    call.callerName = names_.doorSys(lines.line(10), field(lines.line(36)));
     call.minutesLeft = field(lines.line(19));
     call.node = nodeNumber(field(lines.line(4)));
     const std::string port = field(lines.line(1));
@@ -283,7 +280,7 @@ void DropFileReader::readRbbs(const DoorConfig& config, CallContext& call) {
         speedLine = field(files_.readLine(h));
         files_.readLine(h);  // networked flag
         const std::string firstName = files_.readLine(h);
-        call.callerName = firstName + " " + files_.readLine(h);
+        call.callerName = names_.dorInfo(firstName, files_.readLine(h));
         files_.readLine(h);  // caller's city
         setAnsi(call, field(files_.readLine(h)) == "1");
         files_.readLine(h);  // caller's security level
@@ -318,14 +315,15 @@ void DropFileReader::readDoor32(const DoorConfig& config, CallContext& call) {
         for (int n = 1; n <= kDoor32Lines; ++n) lines[n] = files_.readLine(file.handle());
     }
     // The handle (line 7) is the name the board shows the caller by and the
-    // one the score bulletins publish; the real name (line 6) stands in only
-    // where the board keeps no handle (or the sysop keeps a ledger of real
-    // names).
-    const std::string handleName = field(lines[7]);
-    const std::string realName = field(lines[6]);
-    call.callerName =
-        handleName.empty() || (realNames_ && !realName.empty()) ? realName : handleName;
+    // one the score bulletins publish; the real name (line 6) with
+    // --real-names, or where the board keeps no handle.
+    call.callerName = names_.door32(field(lines[6]), field(lines[7]));
     call.minutesLeft = field(lines[9]);
+    if (names_.door32TimeInSeconds() && Text::allDigits(call.minutesLeft)) {
+        // Whole minutes of the seconds written (a year at most).
+        const double minutes = std::min(NumberText::valueOf(call.minutesLeft) / 60, 525600.0);
+        call.minutesLeft = std::to_string(static_cast<long>(minutes));
+    }
     call.node = nodeNumber(field(lines[11]));
     // Boards disagree on the comm type, so the handle decides: a descriptor
     // that is an open socket or terminal is the caller's line. Descriptors 0

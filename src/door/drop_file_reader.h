@@ -5,6 +5,7 @@
 #include <string>
 
 #include "call/call_context.h"
+#include "door/caller_name_rule.h"
 #include "door/door_config.h"
 #include "door/drop_file_kind.h"
 #include "platform/file_service.h"
@@ -44,10 +45,11 @@ class DropFileReader {
     static constexpr int kDoor32Lines = 11;
 
     // `line` answers whether a descriptor named in a DOOR32.SYS file is a
-    // caller's line. With `realNames` the caller is known by the real name
-    // where the file also holds an alias.
-    DropFileReader(FileService& files, Terminal& terminal, SerialPort& line, bool realNames = false)
-        : files_(files), terminal_(terminal), line_(line), realNames_(realNames) {}
+    // caller's line. `names` says which of the file's names the caller is
+    // known by (the board's, or the real name).
+    DropFileReader(FileService& files, Terminal& terminal, SerialPort& line,
+                   CallerNameRule names = {BbsSoftware::kGeneric, false})
+        : files_(files), terminal_(terminal), line_(line), names_(names) {}
 
     // Runs the reader of the kind named by `bbsType`; with no matching kind
     // nothing is read and the context keeps every value. A file whose shape
@@ -68,7 +70,7 @@ class DropFileReader {
     FileService& files_;
     Terminal& terminal_;
     SerialPort& line_;
-    bool realNames_;
+    CallerNameRule names_;
 };
 
 }  // namespace rattlebone

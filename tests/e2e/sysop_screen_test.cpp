@@ -158,7 +158,7 @@ TEST(DumbTerminal, RemoteCallRunsWithoutTheSysopsScreen) {
     door.setEnvironment("TERM=dumb");
     writeRemoteCallFiles(door, kCaller, "NG");
     door.attach(caller);
-    door.start({"--console", "--port", "COM1=" + caller.slavePath(), "door.cfg"});
+    door.start({"--port", "COM1=" + caller.slavePath(), "door.cfg"});
     ASSERT_TRUE(waitOn(door, caller, [](const PtyTerminal& t) { return t.contains(kQuestion); }))
         << caller.dump();
     // No hot key is read from that terminal, and nothing is painted there.

@@ -86,7 +86,7 @@ const EndCase kEnds[] = {
      },
      ExitStatus::kCarrierLost,
      {{"node", "2"},
-      {"caller", "JANEC"},
+      {"caller", "JANE CALLER"},
       {"line", "tty"},
       {"account", "250"},
       {"after", "250"},

@@ -16,16 +16,17 @@ namespace {
 using namespace dropfiles;
 
 TEST(DoorSysReader, ReadsEveryShape) {
-    // A file of 36 lines or more names the caller by the alias of line 36.
+    // The caller is the name of line 10, whatever the file's length (the
+    // boards that keep an alias on line 36: CallerNameRule).
     const std::string nul(3, '\0');
     std::string mixed = "COM2:\r\n2400\n8\r";
     for (int n = 4; n <= 52; ++n) mixed += doorSys52().at(n - 1) + (n % 2 ? "\n" : "\r\n");
     runCases({
         {"52-line telnet node, CR LF", "DOOR.SYS", joinLines(doorSys52(), "\r\n"), "NO",
-         remote("JANEC", "45", "COM1", "115200", "115200", kEight, kCom1Control, kCom1Status,
+         remote("JANE CALLER", "45", "COM1", "115200", "115200", kEight, kCom1Control, kCom1Status,
                 Ansi::kOn)},
         {"local node", "door.sys",
-         joinLines(withLines(doorSys52(), {{1, "COM0:"}, {2, "0"}, {36, "SYSOP"}}), "\r\n"), "NO",
+         joinLines(withLines(doorSys52(), {{1, "COM0:"}, {2, "0"}, {10, "SYSOP"}}), "\r\n"), "NO",
          localCall("SYSOP", "45", "NO")},
         {"31-line file, LF, seven bits, no graphics, locked speed", "Door.Sys",
          joinLines(withLines(firstLines(doorSys52(), 31),
@@ -35,7 +36,7 @@ TEST(DoorSysReader, ReadsEveryShape) {
          remote("JANE CALLER", "45", "COM2", "2400", "19200", kSeven, kCom2Control, kCom2Status,
                 Ansi::kOff)},
         {"mixed line ends", "DOOR.SYS", mixed, "no",
-         remote("JANEC", "45", "COM2", "2400", "2400", kEight, kCom2Control, kCom2Status,
+         remote("JANE CALLER", "45", "COM2", "2400", "2400", kEight, kCom2Control, kCom2Status,
                 Ansi::kOn)},
         {"fields padded with blanks and NULs", "DOOR.SYS",
          joinLines(withLines(doorSys52(), {{1, "COM1:  " + nul},
@@ -45,18 +46,18 @@ TEST(DoorSysReader, ReadsEveryShape) {
                                            {20, "GR" + nul}}),
                    "\r\n"),
          "NO",
-         remote("JANEC", "30", "COM1", "38400", "38400", kSeven, kCom1Control, kCom1Status,
+         remote("JANE CALLER", "30", "COM1", "38400", "38400", kSeven, kCom1Control, kCom1Status,
                 Ansi::kOn)},
         {"local marker padded with NULs", "DOOR.SYS",
          joinLines(withLines(doorSys52(), {{1, "COM0:" + nul}}), "\r\n"), "NO",
-         localCall("JANEC", "45", "NO")},
+         localCall("JANE CALLER", "45", "NO")},
         {"COM0 without the colon is remote on the COM2 registers", "DOOR.SYS",
          joinLines(withLines(doorSys52(), {{1, "COM0"}}), "\r\n"), "NO",
-         remote("JANEC", "45", "COM0", "115200", "115200", kEight, kCom2Control, kCom2Status,
+         remote("JANE CALLER", "45", "COM0", "115200", "115200", kEight, kCom2Control, kCom2Status,
                 Ansi::kOn)},
         {"graphics 7E switches nothing", "DOOR.SYS",
          joinLines(withLines(doorSys52(), {{20, "7E"}}), "\r\n"), "NO",
-         remote("JANEC", "45", "COM1", "115200", "115200", kEight, kCom1Control, kCom1Status,
+         remote("JANE CALLER", "45", "COM1", "115200", "115200", kEight, kCom1Control, kCom1Status,
                 Ansi::kUnchanged)},
         {"a file of four lines leaves the rest empty", "DOOR.SYS", "COM1:\r\n9600\r\n8\r\n1\r\n",
          "NO",
@@ -314,8 +315,7 @@ TEST(DropFileReader, LongFilesAreReadWithinTheirSlots) {
         file[2] += std::string(70000, ' ');  // a padded line longer than a read chunk
         writeFile(rig.rt, "DROP.FIL", joinLines(file, "\r\n"));
         rig.read(kind, "NO");
-        EXPECT_EQ(rig.context().callerName,
-                  std::string(kind) == "WILDCAT" ? "JANE CALLER" : "JANEC");
+        EXPECT_EQ(rig.context().callerName, "JANE CALLER");
         EXPECT_EQ(rig.context().minutesLeft, "45");
         EXPECT_EQ(rig.context().comPort, "COM1");
         EXPECT_EQ(rig.context().lineSettings, kEight);

@@ -66,7 +66,7 @@ class DropFileRig {
         // switch on, a switch off and no switch all show apart afterwards.
         call.ansi = true;
         parts_.terminal.disableAnsiCodes();
-        DropFileReader(rt.files(), parts_.terminal, rt.serial(), realNames)
+        DropFileReader(rt.files(), parts_.terminal, rt.serial(), CallerNameRule(bbs, realNames))
             .readDropFile(config, call);
     }
 
@@ -113,7 +113,8 @@ class DropFileRig {
     }
 
     ScriptedRuntime rt{"door.cfg"};
-    // The sysop's --real-names.
+    // The sysop's --bbs and --real-names.
+    BbsSoftware bbs = BbsSoftware::kGeneric;
     bool realNames = false;
 
   private:

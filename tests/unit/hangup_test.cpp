@@ -32,7 +32,7 @@ std::string recordBytes(const std::string& name, const std::string& date, std::i
     return {bytes.begin(), bytes.end()};
 }
 
-// A remote call of JANEC (the alias on line 36) on COM1, no graphics, with a
+// A remote call of JANE CALLER (line 10) on COM1, no graphics, with a
 // ledger holding her and another player.
 struct RemoteCallRig {
     RemoteCallRig() {
@@ -44,7 +44,7 @@ struct RemoteCallRig {
                   joinLines(withLines(doorSys52(), {{2, "2400"}, {20, "NG"}}), "\r\n"));
         const std::string today = rt.clock().dateText();
         ledger =
-            recordBytes("OTHER PLAYER", today, 2, 1234.5) + recordBytes("JANEC", today, 1, 500);
+            recordBytes("OTHER PLAYER", today, 2, 1234.5) + recordBytes("JANE CALLER", today, 1, 500);
         writeFile(rt, "crapuser.dat", ledger);
         rt.setCarrier(true);
     }

@@ -24,7 +24,7 @@ const std::string kBetPrompt = "> to Quit: ";
 const std::string kWarning = "** YOU HAVE 2 MINUTES REMAINING!! **";
 constexpr double kStart = 10 * 3600;  // the scripted call starts at 10:00:00
 
-// A remote plain-text DOOR.SYS caller, JANEC (the alias of JANE CALLER) on COM1, with the given
+// A remote plain-text DOOR.SYS caller, JANE CALLER (line 10) on COM1, with the given
 // minutes left.
 void writeRemoteCall(const ScriptedRuntime& rt, const std::string& minutes) {
     writeFile(rt, "door.cfg",
@@ -122,7 +122,7 @@ TEST(IdlePrompt, ChatSleepsUntilSomebodyTypes) {
     writeRemoteCall(rt, "45");
     rt.whenSent(kQuestion, [&] { rt.pressF(7); });
     std::size_t chatFrom = 0, chatTo = 0;
-    rt.whenSent("Hello JANEC", [&] {
+    rt.whenSent("Hello JANE CALLER", [&] {
         chatFrom = rt.waitsAsked.size();
         rt.callerSends("\x1b", rt.scriptedClock().elapsed + 600);
     });

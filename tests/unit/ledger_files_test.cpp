@@ -160,9 +160,9 @@ TEST(BulletinNames, ALinkToTheLedgerIsReplacedNotFollowed) {
     rt.whenSent("Do you want ANSI?", [&rt] { rt.callerSends("n\r\rq\r"); });
     DoorCall call(rt);
     EXPECT_EQ(call.run(), ExitStatus::kOrderly);
-    EXPECT_EQ(rt.fileBytes("crapuser.dat"), kOthers + recordBytes("JANEC", kToday, 1, 250));
+    EXPECT_EQ(rt.fileBytes("crapuser.dat"), kOthers + recordBytes("JANE CALLER", kToday, 1, 250));
     EXPECT_FALSE(std::filesystem::is_symlink(rt.path("link.bbs")));
-    EXPECT_NE(rt.fileBytes("link.bbs").find("JANEC"), std::string::npos);
+    EXPECT_NE(rt.fileBytes("link.bbs").find("JANE CALLER"), std::string::npos);
 }
 
 }  // namespace

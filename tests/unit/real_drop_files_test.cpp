@@ -107,43 +107,94 @@ TEST(RealDropFiles, Door32HandlesOneAndTwoAreNeverTheCallersLine) {
     }
 }
 
-TEST(RealDropFiles, TheCallerIsKnownByTheAliasWhereTheFileHasOne) {
+TEST(RealDropFiles, TheBoardDecidesWhichNameKnowsTheCaller) {
     struct Case {
         const char* name;
+        BbsSoftware bbs;
         std::string line5;
         std::vector<std::string> file;
         bool realNames;
         std::string caller;
     };
+    using B = BbsSoftware;
     const std::vector<std::string> doorSys = withLines(doorSys52(), {{36, "ROLLO"}});
+    const std::vector<std::string> dorInfo = dorInfo13("COM1", "9600 BAUD,N,8,1");
     const std::vector<Case> cases = {
-        {"DOOR.SYS alias", "DOOR.SYS", doorSys, false, "ROLLO"},
-        {"DOOR.SYS alias padded", "DOOR.SYS", withLines(doorSys, {{36, " ROLLO  "}}), false,
-         "ROLLO"},
-        {"DOOR.SYS with no alias", "DOOR.SYS", withLines(doorSys, {{36, ""}}), false,
+        // Line 10, as the kind is published, and as Synchronet writes the
+        // name it gives every drop file (its line 36 is a short chat handle).
+        {"DOOR.SYS, generic", B::kGeneric, "DOOR.SYS", doorSys, false, "JANE CALLER"},
+        {"DOOR.SYS, synchronet", B::kSynchronet, "DOOR.SYS", doorSys, false, "JANE CALLER"},
+        {"DOOR.SYS, synchronet, real names", B::kSynchronet, "DOOR.SYS", doorSys, true,
          "JANE CALLER"},
-        {"DOOR.SYS with a blank alias", "DOOR.SYS", withLines(doorSys, {{36, "   "}}), false,
+        // The alias of line 36 where the board keeps it there.
+        {"DOOR.SYS, enigma", B::kEnigma, "DOOR.SYS", doorSys, false, "ROLLO"},
+        {"DOOR.SYS, wwiv", B::kWwiv, "DOOR.SYS", doorSys, false, "ROLLO"},
+        {"DOOR.SYS, mystic", B::kMystic, "DOOR.SYS", doorSys, false, "ROLLO"},
+        {"DOOR.SYS, enigma, alias padded", B::kEnigma, "DOOR.SYS",
+         withLines(doorSys, {{36, " ROLLO  "}}), false, "ROLLO"},
+        {"DOOR.SYS, enigma, no alias", B::kEnigma, "DOOR.SYS", withLines(doorSys, {{36, ""}}),
+         false, "JANE CALLER"},
+        {"DOOR.SYS, enigma, blank alias", B::kEnigma, "DOOR.SYS",
+         withLines(doorSys, {{36, "   "}}), false, "JANE CALLER"},
+        {"DOOR.SYS of 31 lines, wwiv", B::kWwiv, "DOOR.SYS", firstLines(doorSys, 31), false,
          "JANE CALLER"},
-        {"DOOR.SYS of 31 lines", "DOOR.SYS", firstLines(doorSys, 31), false, "JANE CALLER"},
-        {"DOOR.SYS, real names", "DOOR.SYS", doorSys, true, "JANE CALLER"},
-        {"DOOR32.SYS, real names", "DOOR32", door32Sys(), true, "Jane Caller"},
-        {"DOOR32.SYS, real names, none in the file", "DOOR32", withLines(door32Sys(), {{6, ""}}),
-         true, "JANEC"},
+        {"DOOR.SYS, enigma, real names", B::kEnigma, "DOOR.SYS", doorSys, true, "JANE CALLER"},
+        {"DOOR.SYS, generic, no line 10", B::kGeneric, "DOOR.SYS",
+         withLines(doorSys, {{10, ""}}), false, "ROLLO"},
+        // DOOR32.SYS: the handle, or the real name when asked for.
+        {"DOOR32.SYS, generic", B::kGeneric, "DOOR32", door32Sys(), false, "JANEC"},
+        {"DOOR32.SYS, synchronet", B::kSynchronet, "DOOR32", door32Sys(), false, "JANEC"},
+        {"DOOR32.SYS, real names", B::kWwiv, "DOOR32", door32Sys(), true, "Jane Caller"},
+        {"DOOR32.SYS, real names, none in the file", B::kGeneric, "DOOR32",
+         withLines(door32Sys(), {{6, ""}}), true, "JANEC"},
+        // DORINFO1.DEF: first and last name; ENiGMA repeats one word.
+        {"DORINFO1.DEF, generic", B::kGeneric, "RBBS", dorInfo, false, "JANE CALLER"},
+        {"DORINFO1.DEF, enigma, one word twice", B::kEnigma, "RBBS",
+         withLines(dorInfo, {{7, "ROLLO"}, {8, "ROLLO"}}), false, "ROLLO"},
+        {"DORINFO1.DEF, generic, one word twice", B::kGeneric, "RBBS",
+         withLines(dorInfo, {{7, "ROLLO"}, {8, "ROLLO"}}), false, "ROLLO ROLLO"},
+        {"DORINFO1.DEF, enigma, two words", B::kEnigma, "RBBS", dorInfo, false, "JANE CALLER"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DropFileRig rig;
+        rig.bbs = c.bbs;
         rig.realNames = c.realNames;
         writeFile(rig.rt, "DROP.FIL", joinLines(c.file, "\r\n"));
         rig.read(c.line5, "NO");
-        EXPECT_EQ(rig.context().callerName, c.caller);
+        EXPECT_EQ(Text::trimTrailingBlanks(rig.context().callerName), c.caller);
     }
 }
 
+TEST(RealDropFiles, WwivWritesTheDoor32TimeInSeconds) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"15180", "253"}, {"59", "0"}, {"60", "1"}, {"", ""}, {"45 minutes", "45 minutes"}};
+    for (const auto& [written, minutes] : cases) {
+        for (BbsSoftware bbs : {BbsSoftware::kWwiv, BbsSoftware::kGeneric}) {
+            SCOPED_TRACE(std::string(written) + (bbs == BbsSoftware::kWwiv ? ", wwiv" : ""));
+            DropFileRig rig;
+            rig.bbs = bbs;
+            writeFile(rig.rt, "DROP.FIL", joinLines(withLines(door32Sys(), {{9, written}}), "\r\n"));
+            rig.read("DOOR32", "NO");
+            EXPECT_EQ(rig.context().minutesLeft, bbs == BbsSoftware::kWwiv ? minutes : written);
+        }
+    }
+}
+
+TEST(RealDropFiles, NulPaddingIsNoPartOfAName) {
+    // A name field filled out with NUL bytes, as a C string in a fixed
+    // record field: the name is the same without them.
+    std::string name = std::string("TEST CALLER") + std::string(14, '\0');
+    DropFileRig rig;
+    writeFile(rig.rt, "DROP.FIL", PcBoardRecord().text(84, name).bytes());
+    rig.read("PCBOARD", "NO");
+    EXPECT_EQ(rig.context().callerName, "TEST CALLER");
+}
+
 TEST(RealDropFiles, TheAliasKeysTheLedgerAndTheBulletins) {
-    // One caller, ROLLO to the board, JANE CALLER by her real name: her
-    // play is ROLLO's in the ledger and in the public bulletins, unless the
-    // sysop keeps real names.
+    // One caller, ROLLO to a board that keeps the alias on line 36, JANE
+    // CALLER by her real name: her play is ROLLO's in the ledger and in the
+    // public bulletins, unless the sysop keeps real names.
     for (bool realNames : {false, true}) {
         SCOPED_TRACE(realNames ? "--real-names" : "alias");
         ScriptedRuntime rt("door.cfg");
@@ -158,6 +209,7 @@ TEST(RealDropFiles, TheAliasKeysTheLedgerAndTheBulletins) {
             rt.callerSends("n\r\rq\r");
         });
         CallOptions options;
+        options.bbs = BbsSoftware::kEnigma;
         options.realNames = realNames;
         DoorCall call(rt, options);
         ASSERT_EQ(call.run(), ExitStatus::kOrderly);

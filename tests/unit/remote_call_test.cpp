@@ -305,7 +305,7 @@ TEST(RemoteCall, DropFileOptionReplacesConfigurationLineFour) {
         std::filesystem::create_directory(rt.path(node));
         const std::string caller = std::string("CALLER ON ") + node;
         writeFile(rt, std::string(node) + "/DOOR.SYS",
-                  joinLines(withLines(doorSys52(), {{36, caller}}), "\r\n"));
+                  joinLines(withLines(doorSys52(), {{10, caller}}), "\r\n"));
         rt.whenSent(kQuestion, [&rt] { rt.callerSends("n\r\rq\r"); });
         CallOptions options;
         options.dropFilePath = std::string(node) + "/DOOR.SYS";

@@ -17,7 +17,7 @@ using namespace dropfiles;
 const std::string kQuestion = "Do you want ANSI? (y/n): ";
 const std::string kEsc = "\x1b";
 
-// A remote DOOR.SYS caller, JANEC (the alias of line 36) on COM1, in ANSI ("GR") or plain
+// A remote DOOR.SYS caller, JANE CALLER (line 10) on COM1, in ANSI ("GR") or plain
 // ("NG") mode, with the given minutes left.
 void writeRemoteCall(const ScriptedRuntime& rt, const std::string& graphics,
                      const std::string& minutes = "45") {
@@ -49,14 +49,14 @@ int rowOf(const ScriptedRuntime& rt, const std::string& text) {
 // What the caller was sent in a chat, between the greeting and the closing
 // line.
 std::string chatSent(ScriptedRuntime& rt) {
-    const std::string after = sentAfter(rt, "Hello JANEC\r\n\r\n");
+    const std::string after = sentAfter(rt, "Hello JANE CALLER\r\n\r\n");
     return after.substr(0, after.find("I'll type at you again..."));
 }
 
 // The sysop's screen row under the chat's greeting, as the chat ends.
 void keepChatRow(ScriptedRuntime& rt, std::string& row) {
     rt.whenScreenShows("I'll type at you again...", [&rt, &row] {
-        int hello = rowOf(rt, "Hello JANEC");
+        int hello = rowOf(rt, "Hello JANE CALLER");
         row = hello > 0 ? rt.screenRow(hello + 2) : "<no greeting>";
     });
 }
@@ -88,7 +88,7 @@ TEST(ReturnToBbs, SendsTheCallerBackInBothModes) {
         // the echo colour is chosen.
         EXPECT_EQ(sentAfter(rt, kQuestion), c.expected);
 
-        int kicking = rowOf(rt, "Kicking back JANEC...");
+        int kicking = rowOf(rt, "Kicking back JANE CALLER...");
         ASSERT_GT(kicking, 0);
         EXPECT_EQ(rt.console().cell(kicking, 1).fg, 10);
         int critical = rowOf(rt, "A CRITICAL error has occured!!!!!");
@@ -211,7 +211,7 @@ TEST(Chat, StartedDuringTypingEchoesBothWaysAndRestoresThePrompt) {
     // The caller has typed "a" at the question when the sysop opens the chat.
     rt.whenSent(kQuestion, [&] { rt.callerSends("a"); });
     rt.whenSent(kQuestion + "a", [&] { rt.pressF(7, rt.scriptedClock().elapsed + 1); });
-    rt.whenSent("Hello JANEC", [&] {
+    rt.whenSent("Hello JANE CALLER", [&] {
         double now = rt.scriptedClock().elapsed;
         rt.callerSends("hi\b\r", now + 1);
         rt.typeLocal("yo", now + 2);
@@ -224,7 +224,7 @@ TEST(Chat, StartedDuringTypingEchoesBothWaysAndRestoresThePrompt) {
     EXPECT_EQ(call.run(), ExitStatus::kInactivity);
 
     EXPECT_EQ(sentAfter(rt, kQuestion + "a"),
-              "\r\n\r\nHello JANEC\r\n\r\n"
+              "\r\n\r\nHello JANE CALLER\r\n\r\n"
               "hi\b \b\r\nyo"
               "\r\nI'll type at you again...\r\n\r\na\r\n"
               "No input in 5 minutes! You will now be returned to the BBS.\r");
@@ -236,7 +236,7 @@ TEST(Chat, StartedDuringTypingEchoesBothWaysAndRestoresThePrompt) {
     // The caller's back-space erased the "i" on the local screen too.
     int hello = 0;
     for (int r = 1; r <= 23 && hello == 0; ++r)
-        if (rt.screenRow(r) == "Hello JANEC") hello = r;
+        if (rt.screenRow(r) == "Hello JANE CALLER") hello = r;
     ASSERT_GT(hello, 0);
     EXPECT_EQ(rt.screenRow(hello + 2), "h");
     EXPECT_EQ(rt.screenRow(hello + 3), "yo");
@@ -250,7 +250,7 @@ TEST(Chat, ThrowsAwayWhatWasTypedBeforeIt) {
     writeRemoteCall(rt, "NG");
     rt.whenSent(kQuestion, [&] { rt.callerSends("n"); });
     rt.whenSent(kQuestion + "n", [&] { rt.pressF(7, rt.scriptedClock().elapsed + 1); });
-    rt.whenSent("Hello JANEC", [&] { rt.callerSends(kEsc, rt.scriptedClock().elapsed + 1); });
+    rt.whenSent("Hello JANE CALLER", [&] { rt.callerSends(kEsc, rt.scriptedClock().elapsed + 1); });
     rt.whenSent("I'll type at you again...", [&] {
         rt.callerSends("y\r", rt.scriptedClock().elapsed + 1);
         rt.pressF(10, rt.scriptedClock().elapsed + 3);
@@ -274,7 +274,7 @@ TEST(Chat, CallersSequencesAreDroppedDelErasesAndEscAloneEnds) {
     writeRemoteCall(rt, "NG");
     rt.whenSent(kQuestion, [&] { rt.pressF(7); });
     double escAt = -1, closedAt = -1;
-    rt.whenSent("Hello JANEC", [&] {
+    rt.whenSent("Hello JANE CALLER", [&] {
         double now = rt.scriptedClock().elapsed;
         rt.callerSends("ab\x1b[A\x1bOP", now + 1);
         rt.callerSends("\x1b[24;80R\x7f", now + 1.5);
@@ -309,7 +309,7 @@ TEST(Chat, Utf8CallerIsEchoedInUtf8AndShownToTheSysop) {
     ScriptedRuntime rt("door.cfg");
     writeRemoteCall(rt, "NG");
     rt.whenSent(kQuestion, [&] { rt.pressF(7); });
-    rt.whenSent("Hello JANEC", [&] {
+    rt.whenSent("Hello JANE CALLER", [&] {
         double now = rt.scriptedClock().elapsed;
         rt.callerSends("caf\xC3", now + 1);
         rt.callerSends("\xA9 \xE2\x98\xBA", now + 1.05);  // é and a smiley
@@ -333,7 +333,7 @@ TEST(Chat, StopsTheCallersClockForItsLength) {
     auto minutesShown = [&rt] { return rt.console().rowText(24).substr(75, 4); };
     std::string shownAtStart, shownAtEnd;
     rt.whenSent(kQuestion, [&] { rt.pressF(7); });
-    rt.whenSent("Hello JANEC", [&] {
+    rt.whenSent("Hello JANE CALLER", [&] {
         shownAtStart = minutesShown();
         rt.callerSends(kEsc, rt.scriptedClock().elapsed + 600);  // ten minutes of chat
     });
@@ -354,7 +354,7 @@ TEST(HotKeys, APressWhileAHandlerRunsIsDropped) {
     ScriptedRuntime rt("door.cfg");
     writeRemoteCall(rt, "NG");
     rt.whenSent(kQuestion, [&] { rt.pressF(7); });
-    rt.whenSent("Hello JANEC", [&] {
+    rt.whenSent("Hello JANE CALLER", [&] {
         double now = rt.scriptedClock().elapsed;
         rt.pressF(10, now + 1);    // F10 inside the chat: dropped
         rt.pressAltD(8, now + 2);  // and Alt+D too
