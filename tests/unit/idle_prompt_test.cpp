@@ -115,6 +115,33 @@ TEST(IdlePrompt, WarningAndTimeLimitComeInTheirSecondsWhileWaiting) {
     }
 }
 
+// A limit that passes while the caller is part-way through a prompt starts
+// on a line of its own, on both screens ("Quit: 5TIME LIMIT EXCEEDED!" was
+// one line before).
+TEST(IdlePrompt, TheTimeLimitAtAPromptStartsOnANewLine) {
+    for (bool lineFeed : {true, false}) {
+        SCOPED_TRACE(lineFeed ? "CR LF" : "CR");
+        CallFixture f;
+        f.ctx.minutesLeft = "5";  // warned from 10:01:01, ended at 10:04:01
+        f.remote(false, lineFeed);
+        f.start();
+        f.term.pendingLine = "Quit: ";
+        f.editor.maxInputLength = 1;
+        // The caller types 5 after the warning, and then nothing more.
+        bool typed = false;
+        f.rt.onWait = [&] {
+            if (typed || !f.rt.screenContains(kWarning)) return;
+            f.rt.callerSends("5", f.rt.scriptedClock().elapsed + 1);
+            typed = true;
+        };
+        EXPECT_EQ(CallFixture::ends([&] { f.editor.readLine(); }), ExitStatus::kTimeLimit);
+        const std::string end = lineFeed ? "\r\n" : "\r";
+        EXPECT_EQ(f.sent(), "Quit: \x07\r" + kWarning + "\r5" + end + "TIME LIMIT EXCEEDED!\r");
+        EXPECT_EQ(f.rt.screenRow(2), "5");
+        EXPECT_EQ(f.rt.screenRow(3), "TIME LIMIT EXCEEDED!");
+    }
+}
+
 // The chat has no deadline: it sleeps until either side types, and a held
 // ESC settles in its own time.
 TEST(IdlePrompt, ChatSleepsUntilSomebodyTypes) {
