@@ -97,7 +97,9 @@ int main(int argc, char** argv) {
         }
         rattlebone::DoorCall call(runtime, options.call);
         status = call.run();
-        for (const std::string& note : call.endNotes()) notes += "rattlebone: " + note + "\n";
+        // Elsewhere the notes are in the call log (why="...") and door.ERR.
+        if (runtime.standardErrorIsTheSysops())
+            for (const std::string& note : call.endNotes()) notes += "rattlebone: " + note + "\n";
         if (!call.localSummary().empty()) summary = call.localSummary() + "\n";
     } catch (const std::exception& error) {
         // The runtime has given the terminal back by the time this runs.

@@ -28,6 +28,16 @@ class PosixRuntime final : public RuntimeServices {
     PosixRuntime(std::string commandLine, bool headless, SerialDeviceTable devices = {});
     ~PosixRuntime() override;
 
+    // True when what the door writes on standard error is for the sysop
+    // alone: the sysop's screen is this terminal, or the caller is on a line
+    // of its own. A board that runs the door on its standard input and
+    // output may pass standard error on to the caller as well (Synchronet's
+    // Standard I/O does), and a call that ended before its line opened
+    // cannot tell.
+    bool standardErrorIsTheSysops() const {
+        return !headless_ || (serial_.openedOwnLine() && !serial_.openedStandardStreams());
+    }
+
     // Checks the sysop's terminal unless headless (the screen itself
     // starts when first needed); false (with a reason) when it cannot be
     // driven: not a terminal, a terminal of an unknown type, or one that

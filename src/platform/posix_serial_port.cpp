@@ -82,6 +82,7 @@ void PosixSerialPort::open(const std::string& openString, Where where) {
     // The first reading sets the base for the delta bits.
     modemStatus();
     startTelnet();
+    if (readFd_ != standardInput_) openedOwnLine_ = true;
 }
 
 LineKind PosixSerialPort::kind() const {

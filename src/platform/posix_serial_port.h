@@ -79,6 +79,9 @@ class PosixSerialPort final : public SerialPort {
     // True once the line has been the door's own standard input and output
     // in this process (it stays true after the line is closed).
     bool openedStandardStreams() const { return openedStandardStreams_; }
+    // True once a line other than the standard streams (a device by name, a
+    // descriptor handed down) has been opened in this process.
+    bool openedOwnLine() const { return openedOwnLine_; }
 
   private:
     // A line the door did not open itself: the standard streams, or a
@@ -129,6 +132,7 @@ class PosixSerialPort final : public SerialPort {
     int savedInputFlags_ = -1;
     int savedOutputFlags_ = -1;
     bool openedStandardStreams_ = false;
+    bool openedOwnLine_ = false;
 };
 
 }  // namespace rattlebone

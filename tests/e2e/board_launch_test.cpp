@@ -145,6 +145,7 @@ class Launched {
             if (kind == "pty" || (kind == "same-as-0" && !doorEnds_.contains(0))) continue;
             if (kind == "null" || kind == "file") {
                 door_.passDescriptor(null, fd);
+                doorEnds_[fd] = null;
             } else if (kind == "same-as-0") {
                 door_.passDescriptor(doorEnds_.at(0), fd);
                 doorEnds_[fd] = doorEnds_.at(0);

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -200,6 +201,43 @@ TEST(LocalLogon, WithoutATerminalEndsLikeALocalGame) {
             << said;
         EXPECT_FALSE(door.directory().exists("door.ERR"));
         EXPECT_FALSE(door.directory().exists("crapuser.dat"));
+    }
+}
+
+// A board that runs the door on its standard input and output may pass the
+// door's standard error on to the caller (Synchronet's Standard I/O does):
+// there the sysop's line, which names the board's files, goes to the call
+// log alone. A caller on a socket of its own leaves standard error to the
+// sysop.
+TEST(FailureLine, NeverTakesTheCallersWay) {
+    for (bool ownLine : {false, true}) {
+        SCOPED_TRACE(ownLine ? "a socket handed down" : "standard input and output");
+        PtyTerminal board;
+        DoorProcess door(board);
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        door.directory().write("door.cfg", configFor("DOOR32", "DOOR32.SYS"));
+        door.directory().write("DOOR32.SYS",
+                               std::string(ownLine ? "2\r\n7" : "0\r\n-1") +
+                                   "\r\n115200\r\nBBS\r\n1\r\nJane Caller\r\nJANEC\r\n50\r\n"
+                                   "45\r\n0\r\n2\r\n");
+        // A ledger the door cannot read: a directory in its place.
+        std::filesystem::create_directory(door.directory() / "crapuser.dat");
+        if (ownLine) door.passDescriptor(pair[0], 7);
+        door.captureStandardError();
+        door.start({"door.cfg"});
+        ::close(pair[0]);
+        // The ledger fails at the month's check, before the first question.
+        EXPECT_EQ(door.waitExit(5s), ProcessEnd::exited(1));
+        ::close(pair[1]);
+        const std::string said = door.standardError();
+        const std::string log = door.directory().read("rattlebone.log");
+        EXPECT_TRUE(matches(log, "*why=\"cannot * the ledger *crapuser.dat*\"\n")) << log;
+        if (ownLine)
+            EXPECT_TRUE(matches(said, "rattlebone: cannot * the ledger *crapuser.dat*\n")) << said;
+        else
+            EXPECT_EQ(said, "");
+        EXPECT_EQ(board.received().find("crapuser.dat"), std::string::npos);
     }
 }
 
