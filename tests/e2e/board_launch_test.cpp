@@ -241,10 +241,12 @@ TEST_P(BoardLaunches, ACallerPlaysAWholeGameAndNoHotKeyActs) {
     Launched call(launch);
     if (launch.value("expect") == "no-port") {
         // The board names COM1 for a telnet caller: without --port the door
-        // opens no device and says what to add.
+        // opens no device and says what to add, in the call log: standard
+        // error may be the caller's on such a board.
         EXPECT_EQ(call.door().waitExit(5s), ProcessEnd::exited(1));
-        EXPECT_NE(call.door().standardError().find("add --port COM1=-"), std::string::npos)
-            << call.door().standardError();
+        const std::string log = call.door().directory().read("rattlebone.log");
+        EXPECT_NE(log.find("add --port COM1=-"), std::string::npos) << log;
+        EXPECT_EQ(call.door().standardError(), "");
         EXPECT_EQ(call.caller().received().find(kQuestion), std::string::npos);
         return;
     }
