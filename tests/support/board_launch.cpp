@@ -72,15 +72,15 @@ int BoardLaunch::keysDescriptor() const {
 
 std::string BoardLaunch::typedFF() const {
     // The keys were typed as 1, 0xFF, 0, 2: what came between the 1 and
-    // the 0.
+    // the 0 (nothing, on a board that drops the byte).
     const std::string& hex = value("keys.hex");
     std::string bytes;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
         bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     const std::size_t one = bytes.find('1');
     const std::size_t zero = bytes.find('0', one == std::string::npos ? 0 : one);
-    if (one == std::string::npos || zero == std::string::npos || zero == one + 1)
-        return "\xff";
+    if (one == std::string::npos || zero == std::string::npos)
+        throw std::runtime_error(name() + ": keys.hex holds no 1 and 0");
     return bytes.substr(one + 1, zero - one - 1);
 }
 

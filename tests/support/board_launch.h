@@ -36,7 +36,8 @@ struct BoardLaunch {
     // The descriptors the board left open, by number, with their kinds.
     std::map<int, std::string> descriptors() const;
     int keysDescriptor() const;
-    // What the caller's 0xFF key arrived as (one byte, or IAC IAC).
+    // What the caller's 0xFF key arrived as: one byte, IAC IAC, or nothing
+    // where the board drops it.
     std::string typedFF() const;
     // The name the ledger must hold for the call.
     std::string ledgerName() const;
