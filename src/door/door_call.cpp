@@ -134,7 +134,7 @@ void DoorCall::configuredSteps() {
         // A reader that finds the call local skips the caller's line;
         // otherwise the line is opened from what the drop file left.
         DropFileReader(runtime_.files(), parts_.terminal, runtime_.serial(),
-                       CallerNameRule(options_.bbs, options_.realNames))
+                       BoardLayout(options_.bbs, options_.realNames))
             .readDropFile(config, call);
         // The node the command line gives wins over the drop file's.
         if (!options_.node.empty()) call.node = options_.node;

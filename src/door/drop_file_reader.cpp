@@ -112,6 +112,12 @@ unsigned char pcBoardPort(unsigned char byte, bool inFile) {
     return inFile && byte <= 9 ? static_cast<unsigned char>('0' + byte) : byte;
 }
 
+// The whole minutes of a time left that a board writes in seconds (a year
+// at most; none below 0).
+long wholeMinutes(double seconds) {
+    return static_cast<long>(std::clamp(seconds / 60, 0.0, 525600.0));
+}
+
 // The leading number of an RBBS speed line such as "38400 BAUD,N,8,1".
 std::string leadingNumber(const std::string& line) {
     std::size_t end = 0;
@@ -206,7 +212,7 @@ void DropFileReader::readDoorSys(const DoorConfig& config, CallContext& call) {
     const DropLines lines = readLines(config.dropFilePath);
     // A 52-line file names the caller twice, on line 10 and on line 36; the
     // board decides which of them its other drop files carry.
-    call.callerName = names_.doorSys(lines.line(10), field(lines.line(36)));
+    call.callerName = layout_.doorSys(lines.line(10), field(lines.line(36)));
     call.minutesLeft = field(lines.line(19));
     call.node = nodeNumber(field(lines.line(4)));
     const std::string port = field(lines.line(1));
@@ -255,7 +261,10 @@ void DropFileReader::readPcBoard(const DoorConfig& config, CallContext& call) {
     call.sendLineFeed = true;
     call.node = pcBoardNode(record[111]);
     const auto minutes = static_cast<std::int16_t>(record[109] | (record[110] << 8));
-    call.minutesLeft = NumberText::ofSingle(static_cast<float>(minutes));
+    call.minutesLeft =
+        layout_.timeLeftInSeconds(DropFileKind::kPcBoard)
+            ? NumberText::ofSingle(static_cast<float>(wholeMinutes(minutes)))
+            : NumberText::ofSingle(static_cast<float>(minutes));
     constexpr std::size_t kPortOffset = 125;
     const unsigned char port = pcBoardPort(record[kPortOffset], length > kPortOffset);
     if (port == '0') {
@@ -280,7 +289,7 @@ void DropFileReader::readRbbs(const DoorConfig& config, CallContext& call) {
         speedLine = field(files_.readLine(h));
         files_.readLine(h);  // networked flag
         const std::string firstName = files_.readLine(h);
-        call.callerName = names_.dorInfo(firstName, files_.readLine(h));
+        call.callerName = layout_.dorInfo(firstName, files_.readLine(h));
         files_.readLine(h);  // caller's city
         setAnsi(call, field(files_.readLine(h)) == "1");
         files_.readLine(h);  // caller's security level
@@ -317,13 +326,10 @@ void DropFileReader::readDoor32(const DoorConfig& config, CallContext& call) {
     // The handle (line 7) is the name the board shows the caller by and the
     // one the score bulletins publish; the real name (line 6) with
     // --real-names, or where the board keeps no handle.
-    call.callerName = names_.door32(field(lines[6]), field(lines[7]));
+    call.callerName = layout_.door32(field(lines[6]), field(lines[7]));
     call.minutesLeft = field(lines[9]);
-    if (names_.door32TimeInSeconds() && Text::allDigits(call.minutesLeft)) {
-        // Whole minutes of the seconds written (a year at most).
-        const double minutes = std::min(NumberText::valueOf(call.minutesLeft) / 60, 525600.0);
-        call.minutesLeft = std::to_string(static_cast<long>(minutes));
-    }
+    if (layout_.timeLeftInSeconds(DropFileKind::kDoor32) && Text::allDigits(call.minutesLeft))
+        call.minutesLeft = std::to_string(wholeMinutes(NumberText::valueOf(call.minutesLeft)));
     call.node = nodeNumber(field(lines[11]));
     // Boards disagree on the comm type, so the handle decides: a descriptor
     // that is an open socket or terminal is the caller's line. Descriptors 0

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "call/call_context.h"
-#include "door/caller_name_rule.h"
+#include "door/board_layout.h"
 #include "door/door_config.h"
 #include "door/drop_file_kind.h"
 #include "platform/file_service.h"
@@ -45,11 +45,11 @@ class DropFileReader {
     static constexpr int kDoor32Lines = 11;
 
     // `line` answers whether a descriptor named in a DOOR32.SYS file is a
-    // caller's line. `names` says which of the file's names the caller is
-    // known by (the board's, or the real name).
+    // caller's line. `layout` says how the board fills the file: which of
+    // its names the caller is known by, and the unit of the time left.
     DropFileReader(FileService& files, Terminal& terminal, SerialPort& line,
-                   CallerNameRule names = {BbsSoftware::kGeneric, false})
-        : files_(files), terminal_(terminal), line_(line), names_(names) {}
+                   BoardLayout layout = {BbsSoftware::kGeneric, false})
+        : files_(files), terminal_(terminal), line_(line), layout_(layout) {}
 
     // Runs the reader of the kind named by `bbsType`; with no matching kind
     // nothing is read and the context keeps every value. A file whose shape
@@ -70,7 +70,7 @@ class DropFileReader {
     FileService& files_;
     Terminal& terminal_;
     SerialPort& line_;
-    CallerNameRule names_;
+    BoardLayout layout_;
 };
 
 }  // namespace rattlebone

@@ -142,13 +142,19 @@ class Launched {
         closeLater_.push_back(null);
         int pipeIn[2] = {-1, -1}, pipeOut[2] = {-1, -1};
         for (const auto& [fd, kind] : launch.descriptors()) {
-            if (kind == "pty" || (kind == "same-as-0" && !doorEnds_.contains(0))) continue;
-            if (kind == "null" || kind == "file") {
+            // Standard error stays the file the test reads, wherever the
+            // board pointed it at a file of its own.
+            const bool errorFile = fd == 2 && (kind == "file" || kind == "null" ||
+                                               (kind.starts_with("same-as-") && !pipeOrSocket(kind)));
+            if (kind == "pty" || errorFile) continue;
+            if (kind.starts_with("same-as-")) {
+                const int same = std::stoi(kind.substr(8));
+                if (!doorEnds_.contains(same)) continue;  // the pty
+                door_.passDescriptor(doorEnds_.at(same), fd);
+                doorEnds_[fd] = doorEnds_.at(same);
+            } else if (kind == "null" || kind == "file") {
                 door_.passDescriptor(null, fd);
                 doorEnds_[fd] = null;
-            } else if (kind == "same-as-0") {
-                door_.passDescriptor(doorEnds_.at(0), fd);
-                doorEnds_[fd] = doorEnds_.at(0);
             } else if (kind == "socket") {
                 const auto [doorEnd, callerEnd] = tcpPair();
                 closeLater_.push_back(doorEnd);
@@ -206,6 +212,12 @@ class Launched {
     }
 
   private:
+    // Whether "same-as-N" names a descriptor that is a pipe or a socket.
+    bool pipeOrSocket(const std::string& sameAs) const {
+        const std::string& kind = launch_.descriptors().at(std::stoi(sameAs.substr(8)));
+        return kind == "pipe" || kind == "socket";
+    }
+
     // The keys came on the pty (or on a descriptor sharing its open file).
     bool keysOnPty() const {
         const auto open = launch_.descriptors();
@@ -259,10 +271,13 @@ TEST_P(BoardLaunches, ACallerPlaysAWholeGameAndNoHotKeyActs) {
     call.caller().send("\r");  // past the title
     ASSERT_TRUE(call.caller().waitFor(kBetPrompt)) << call.caller().received();
     // 9, Backspace, 8, DEL, a cursor key, 1, 0xFF (as the board hands it
-    // on) and 0xFA, two DELs, 0: a bet of 10. Read as telnet, 0xFF 0xFA
+    // on: the key, IAC IAC on a telnet line, or nothing), DEL, 0xFA, DEL, 0:
+    // a bet of 10. On a line read as telnet where it is raw, 0xFF 0xFA
     // would open a subnegotiation that holds every key after it.
-    const std::string typed = launch.typedFF() + "\xfa";
-    call.caller().send("9\b8\x7f\x1b[A1" + typed + std::string(typed.size(), '\x7f') + "0\r");
+    const std::string ff = launch.typedFF();
+    const bool telnet = launch.value("args").find("--telnet") != std::string::npos;
+    const std::size_t ffKeys = telnet && ff == "\xff\xff" ? 1 : ff.size();
+    call.caller().send("9\b8\x7f\x1b[A1" + ff + std::string(ffKeys, '\x7f') + "\xfa\x7f" + "0\r");
     // Through the set: ENTER at every roll of a point, until the next bet.
     for (int i = 0; i < 200 && call.caller().count(kBetPrompt) < 2; ++i) {
         call.caller().send("\r");

@@ -79,8 +79,9 @@ std::string BoardLaunch::typedFF() const {
         bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     const std::size_t one = bytes.find('1');
     const std::size_t zero = bytes.find('0', one == std::string::npos ? 0 : one);
-    if (one == std::string::npos || zero == std::string::npos)
-        throw std::runtime_error(name() + ": keys.hex holds no 1 and 0");
+    if (one == std::string::npos) throw std::runtime_error(name() + ": keys.hex holds no 1");
+    // A board may drop the 0 too, with the 0xFF before it.
+    if (zero == std::string::npos) return "";
     return bytes.substr(one + 1, zero - one - 1);
 }
 

@@ -17,7 +17,7 @@ using namespace dropfiles;
 
 TEST(DoorSysReader, ReadsEveryShape) {
     // The caller is the name of line 10, whatever the file's length (the
-    // boards that keep an alias on line 36: CallerNameRule).
+    // boards that keep an alias on line 36: BoardLayout).
     const std::string nul(3, '\0');
     std::string mixed = "COM2:\r\n2400\n8\r";
     for (int n = 4; n <= 52; ++n) mixed += doorSys52().at(n - 1) + (n % 2 ? "\n" : "\r\n");

@@ -66,7 +66,7 @@ class DropFileRig {
         // switch on, a switch off and no switch all show apart afterwards.
         call.ansi = true;
         parts_.terminal.disableAnsiCodes();
-        DropFileReader(rt.files(), parts_.terminal, rt.serial(), CallerNameRule(bbs, realNames))
+        DropFileReader(rt.files(), parts_.terminal, rt.serial(), BoardLayout(bbs, realNames))
             .readDropFile(config, call);
     }
 

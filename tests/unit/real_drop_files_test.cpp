@@ -166,7 +166,7 @@ TEST(RealDropFiles, TheBoardDecidesWhichNameKnowsTheCaller) {
     }
 }
 
-TEST(RealDropFiles, WwivWritesTheDoor32TimeInSeconds) {
+TEST(RealDropFiles, WwivWritesTheTimeLeftInSeconds) {
     const std::pair<const char*, std::string> cases[] = {
         {"15180", "253"}, {"59", "0"}, {"60", "1"}, {"", ""}, {"45 minutes", "45 minutes"}};
     for (const auto& [written, minutes] : cases) {
@@ -178,6 +178,16 @@ TEST(RealDropFiles, WwivWritesTheDoor32TimeInSeconds) {
             rig.read("DOOR32", "NO");
             EXPECT_EQ(rig.context().minutesLeft, bbs == BbsSoftware::kWwiv ? minutes : written);
         }
+    }
+    // PCBOARD.SYS's 16-bit field likewise.
+    const std::pair<std::int16_t, std::string> record[] = {{596, " 9"}, {-60, " 0"}, {45, " 0"}};
+    for (const auto& [written, minutes] : record) {
+        SCOPED_TRACE(written);
+        DropFileRig rig;
+        rig.bbs = BbsSoftware::kWwiv;
+        writeFile(rig.rt, "DROP.FIL", PcBoardRecord().minutes(written).bytes());
+        rig.read("PCBOARD", "NO");
+        EXPECT_EQ(rig.context().minutesLeft, minutes);
     }
 }
 

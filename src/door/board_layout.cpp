@@ -1,4 +1,4 @@
-#include "door/caller_name_rule.h"
+#include "door/board_layout.h"
 
 #include "platform/text.h"
 
@@ -16,7 +16,7 @@ const std::string& eitherOf(const std::string& chosen, const std::string& other)
 
 }  // namespace
 
-std::string CallerNameRule::doorSys(const std::string& line10, const std::string& line36) const {
+std::string BoardLayout::doorSys(const std::string& line10, const std::string& line36) const {
     // Synchronet's line 36 is an eight-letter chat handle that two users can
     // share; its line 10 is the name it gives every other drop file. The
     // other boards keep the alias on line 36, the real name on line 10.
@@ -25,11 +25,11 @@ std::string CallerNameRule::doorSys(const std::string& line10, const std::string
     return aliasLine ? eitherOf(line36, line10) : eitherOf(line10, line36);
 }
 
-std::string CallerNameRule::door32(const std::string& realName, const std::string& handle) const {
+std::string BoardLayout::door32(const std::string& realName, const std::string& handle) const {
     return realNames_ ? eitherOf(realName, handle) : eitherOf(handle, realName);
 }
 
-std::string CallerNameRule::dorInfo(const std::string& first, const std::string& last) const {
+std::string BoardLayout::dorInfo(const std::string& first, const std::string& last) const {
     // ENiGMA writes the first word of the handle as both names.
     if (bbs_ == BbsSoftware::kEnigma &&
         Text::trimPadding(first) == Text::trimPadding(last))
