@@ -60,21 +60,21 @@ for kind in WILDCAT DOOR.SYS PCBOARD RBBS DOOR32; do
     grep -q -- "$kind" "$readme" || { echo "README lacks the kind $kind"; fail=1; }
     grep -q -- "$kind" <<<"$page" || { echo "manual page lacks the kind $kind"; fail=1; }
 done
-# The recipes: Synchronet cuts a door's command line at 100 characters, so
-# each of its commands must fit with %n written out as a node directory of
-# the 34 characters the recipe allows; every recipe says rattlebone must be
-# on the BBS's PATH.
+# The recipes: each command fits the board's field as the board counts it.
+# SCFG keeps 100 characters of a door's command line as typed (%n is two);
+# WWIV's chain editor takes 78 for the Filename. Every recipe says
+# rattlebone must be on the BBS's PATH.
 recipes="$source/examples/recipes"
-nodeDir="/sbbs/nodes-of-this-board/node001/"
 commands=0
 while IFS= read -r command; do
     commands=$((commands + 1))
-    written="${command//%n/$nodeDir}"
-    [ "${#written}" -le 100 ] ||
-        { echo "synchronet.txt: ${#written} characters with %n written out: $command"; fail=1; }
+    [ "${#command}" -le 100 ] ||
+        { echo "synchronet.txt: ${#command} characters as typed: $command"; fail=1; }
 done < <(sed -nE 's/^ *([A-Z]\. )?(\.\/rattlebone-door\.sh .*)$/\2/p' "$recipes/synchronet.txt")
-[ "${#nodeDir}" -eq 34 ] || { echo "the node directory is ${#nodeDir} characters, not 34"; fail=1; }
 [ "$commands" -ge 2 ] || { echo "synchronet.txt: $commands ./rattlebone-door.sh commands, not 2"; fail=1; }
+chain="$(sed -nE 's/^ *B\) Filename +(.*)$/\1/p' "$recipes/wwiv.txt")"
+[ -n "$chain" ] || { echo "wwiv.txt: no B) Filename"; fail=1; }
+[ "${#chain}" -le 78 ] || { echo "wwiv.txt: the chain's Filename has ${#chain} characters: $chain"; fail=1; }
 for recipe in "$recipes"/*.txt; do
     grep -q "PATH" "$recipe" || { echo "$(basename "$recipe") does not say rattlebone must be on the PATH"; fail=1; }
 done
