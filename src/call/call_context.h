@@ -37,7 +37,8 @@ struct CallContext {
     // name in front (what failed, on which file, and why).
     std::vector<std::string> endNotes;
     // The failure that ended the call: its code (0 when none did) and what
-    // the sysop is told of it.
+    // the sysop is told of it (also of a refused --console, which is no
+    // failure).
     int failureCode = 0;
     std::string failureLine;
     // Why an orderly end came, where it was not the end of the play: "no

@@ -116,7 +116,7 @@ void CallLog::logEnd(CallContext& call, const Standing& standing, ExitStatus sta
     line += " status=" + std::to_string(static_cast<int>(status));
     line += " ended=" + quoted(endWord(status, call));
     const std::string& reason = why.empty() ? call.failureLine : why;
-    if (status == ExitStatus::kFailure && !reason.empty()) line += " why=" + quoted(reason);
+    if (!reason.empty()) line += " why=" + quoted(reason);
     append(line);
     // Told once, even when the start and the end both failed, and after
     // what ended the call.

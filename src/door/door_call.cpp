@@ -181,9 +181,13 @@ void DoorCall::openLink(const std::string& configPath) {
 void DoorCall::consoleTakenByCaller() {
     // The drop file put the caller on the door's own terminal, where
     // --console was to have the sysop: neither may see the other's screen.
-    parts_.context.endNotes.push_back(
+    // The caller is on that terminal's standard error too: the call log
+    // tells the sysop.
+    CallContext& call = parts_.context;
+    call.failureLine =
         "--console: the drop file puts the caller on the door's standard input and output, "
-        "where the sysop's screen was to be; leave --console out of this door entry");
+        "where the sysop's screen was to be; leave --console out of this door entry";
+    call.endNotes.push_back(call.failureLine);
     parts_.doorExit.exitDoor(ExitStatus::kUsage);
 }
 

@@ -241,6 +241,27 @@ TEST(FailureLine, NeverTakesTheCallersWay) {
     }
 }
 
+// --console names the door's terminal as the sysop's: a drop file that puts
+// the caller there too ends the call before either side sees anything.
+TEST(ConsoleOption, IsNeverTheCallersTerminal) {
+    PtyTerminal terminal;
+    DoorProcess door(terminal);
+    door.directory().write("door.cfg", configFor("DOOR32", "DOOR32.SYS"));
+    door.directory().write("DOOR32.SYS",
+                           "2\r\n-1\r\n115200\r\nBBS\r\n1\r\nJane Caller\r\nJANEC\r\n50\r\n"
+                           "45\r\n0\r\n2\r\n");
+    door.captureStandardError();
+    door.start({"--console", "door.cfg"});
+    EXPECT_EQ(door.waitExit(5s), ProcessEnd::exited(64));
+    // That terminal is the caller's too, so the call log says why.
+    EXPECT_EQ(door.standardError(), "");
+    const std::string log = door.directory().read("rattlebone.log");
+    EXPECT_TRUE(matches(log, "*status=64 ended=\"usage\" why=\"--console: *standard input and output*"))
+        << log;
+    EXPECT_EQ(terminal.received().find("Do you want ANSI?"), std::string::npos);
+    EXPECT_EQ(terminal.received().find("[ALT-D]"), std::string::npos);
+}
+
 // A termination signal ends a read that would take long (here the check-in's
 // scan of a 64 GiB sparse ledger, a minute's reading), not only a wait.
 TEST(LongRead, EndsAtATerminationSignal) {

@@ -242,7 +242,7 @@ TEST(RemoteCall, ALocalDropFileIsACallerOnStandardIoUnlessTheSysopSaysLocal) {
     };
     for (const Case& c : cases) {
         for (bool localLogon : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (localLogon ? ", --local-logon" : ""));
+            SCOPED_TRACE(std::string(c.name) + (localLogon ? ", --console" : ""));
             ScriptedRuntime rt("door.cfg");
             writeConfig(rt, c.bbsType, "NO");
             writeFile(rt, "DROP.FIL", c.file);
