@@ -1,5 +1,7 @@
 #include "terminal/terminal.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 #include "platform/number_text.h"
 #include "terminal/status_bar.h"
@@ -50,10 +52,23 @@ bool Terminal::remote() const {
 
 void Terminal::send(std::string_view bytes) {
     if (bytes.empty() || !remote()) return;
-    if (call_.utf8)
+    if (call_.utf8) {
         runtime_.serial().write(Cp437::toUtf8Terminal(bytes));
-    else
-        runtime_.serial().write(bytes);
+        return;
+    }
+    // Code page 437's 0xFF is a blank, and the telnet IAC byte: a board
+    // that wraps a door's raw output in its own telnet stream may pass it on
+    // unescaped (Synchronet's Standard I/O does, with its character set
+    // translation on), where it would start a command in the caller's
+    // client (0xFF 0xFA: a subnegotiation that swallows the rest of the
+    // call). On a line that is not telnet it goes out as the blank it shows.
+    if (call_.lineKind != LineKind::kTelnet && bytes.find('\xff') != std::string_view::npos) {
+        std::string blanked(bytes);
+        std::replace(blanked.begin(), blanked.end(), '\xff', ' ');
+        runtime_.serial().write(blanked);
+        return;
+    }
+    runtime_.serial().write(bytes);
 }
 
 void Terminal::printColour(int colour, const std::string& sequence) {

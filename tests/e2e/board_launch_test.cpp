@@ -214,7 +214,7 @@ class Launched {
   private:
     // Whether "same-as-N" names a descriptor that is a pipe or a socket.
     bool pipeOrSocket(const std::string& sameAs) const {
-        const std::string& kind = launch_.descriptors().at(std::stoi(sameAs.substr(8)));
+        const std::string kind = launch_.descriptors().at(std::stoi(sameAs.substr(8)));
         return kind == "pipe" || kind == "socket";
     }
 
@@ -291,6 +291,11 @@ TEST_P(BoardLaunches, ACallerPlaysAWholeGameAndNoHotKeyActs) {
     const std::string& seen = call.caller().received();
     EXPECT_NE(seen.find("Now Returning to BBS"), std::string::npos) << seen;
     for (const std::string& text : kSysopTexts) EXPECT_EQ(seen.find(text), std::string::npos) << text;
+    // Nor a byte 0xFF on a line the door does not speak telnet on: a board
+    // may pass it into its own telnet stream as a command.
+    if (!telnet) {
+        EXPECT_EQ(seen.find('\xff'), std::string::npos);
+    }
     if (!call.callerOnPty()) {
         // The board's pty is nobody's screen: the door paints nothing there.
         call.pty().feed(50ms);

@@ -52,7 +52,7 @@ void callUnder(const std::string& locale, const std::string& bet, CallSeen& seen
     door.directory().write("crapuser.dat",
                            ledgerBytes({ledgerName(kCaller), todaysDate(), 1, kAccount}));
     door.attach(caller);
-    door.start({"--port", "COM1=" + caller.slavePath(), "door.cfg"});
+    door.start({"--console", "--port", "COM1=" + caller.slavePath(), "door.cfg"});
     ASSERT_TRUE(waitOn(door, caller, [](const PtyTerminal& t) { return t.contains(kQuestion); }))
         << caller.dump();
     ASSERT_TRUE(typeAndSettle(door, caller, caller, "y\r", [](const PtyTerminal& t) {

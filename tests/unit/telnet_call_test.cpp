@@ -99,9 +99,11 @@ TEST(TelnetCall, OnlyTheCommandLineMakesALineTelnet) {
         EXPECT_NE(wire.find("Now Returning to BBS\r\n"), std::string::npos);
         EXPECT_EQ(wire.starts_with(kOffers), c.role == TelnetRole::kServer);
         if (c.role == TelnetRole::kNone) {
-            // Nothing is answered, and the line's bytes are the door's own.
-            EXPECT_EQ(wire.find("\xff\xfe"), std::string::npos);
-            EXPECT_EQ(wire.find("\xff\xff"), std::string::npos);
+            // Nothing is answered, and no byte 0xFF goes out at all: the
+            // typed ones are echoed as the blank they show, so that a board
+            // wrapping the line in telnet of its own sends no command.
+            EXPECT_EQ(wire.find('\xff'), std::string::npos);
+            EXPECT_NE(wire.find(kQuestion + " "), std::string::npos);
             continue;
         }
         EXPECT_EQ(rt.line().telnetRole, c.role);
