@@ -52,8 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::require((modes.c_cflag & HUPCL) == 0, "HUPCL left set");
 
     SerialDeviceTable devices{{"COM1", "-"}};
+    // A device only for a port the table names: none is ever guessed.
     auto device = serialDeviceFor(devices, name);
-    fuzzing::require(device.has_value() == comPortNumber(name).has_value(),
-                     "a device for a name that is no port");
+    fuzzing::require(device.has_value() == (comPortNumber(name) == 1),
+                     "a device for a port the table does not name");
     return 0;
 }
