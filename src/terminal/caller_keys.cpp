@@ -65,8 +65,12 @@ CallerKeys::Scan CallerKeys::scanSequence(std::string& key, std::size_t& used) c
     if (pending_.size() < 2) return Scan::kUnfinished;
     const char introducer = pending_[1];
     if (introducer != '[' && introducer != 'O') {
-        key.assign(1, kEscape);
-        used = 1;
+        // ESC and a printable character at once is how terminals send an
+        // Alt key (Alt+D: ESC d): one key that nothing takes, as a
+        // sequence. ESC before anything else is ESC alone.
+        const auto second = static_cast<unsigned char>(introducer);
+        used = second >= 0x20 && second < 0x7F ? 2 : 1;
+        key = pending_.substr(0, used);
         return Scan::kKey;
     }
     // The Linux console's function keys: ESC "[" "[" and one letter.

@@ -36,6 +36,7 @@ using namespace std::chrono_literals;
 
 const std::string kQuestion = "Do you want ANSI? (y/n): ";
 const std::string kBetPrompt = "> to Quit: ";
+const std::string kPressEnter = " to continue <--";
 // Alt+D as ESC d and as the meta bit (raw, and as UTF-8 "ä"), F10 and F7.
 const std::vector<std::string> kHotKeys = {"\x1b" "d", "\xe4", "\xc3\xa4", "\x1b[21~",
                                            "\x1b[18~", "\x1bOY"};
@@ -267,7 +268,7 @@ TEST_P(BoardLaunches, ACallerPlaysAWholeGameAndNoHotKeyActs) {
     call.caller().send("\r");  // the hot keys' bytes, if any were taken, as one answer
     ASSERT_TRUE(call.caller().waitFor(kQuestion, 2));
     call.caller().send("n\r");
-    call.caller().pump(200ms);
+    ASSERT_TRUE(call.caller().waitFor(kPressEnter)) << call.caller().received();
     call.caller().send("\r");  // past the title
     ASSERT_TRUE(call.caller().waitFor(kBetPrompt)) << call.caller().received();
     // 9, Backspace, 8, DEL, a cursor key, 1, 0xFF (as the board hands it
@@ -278,9 +279,15 @@ TEST_P(BoardLaunches, ACallerPlaysAWholeGameAndNoHotKeyActs) {
     const bool telnet = launch.value("args").find("--telnet") != std::string::npos;
     const std::size_t ffKeys = telnet && ff == "\xff\xff" ? 1 : ff.size();
     call.caller().send("9\b8\x7f\x1b[A1" + ff + std::string(ffKeys, '\x7f') + "\xfa\x7f" + "0\r");
-    // Through the set: ENTER at every roll of a point, until the next bet.
-    for (int i = 0; i < 200 && call.caller().count(kBetPrompt) < 2; ++i) {
-        call.caller().send("\r");
+    // Through the set: ENTER at every roll of a point, as each asks for
+    // it, until the next bet.
+    std::size_t entered = call.caller().count(kPressEnter);
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (call.caller().count(kBetPrompt) < 2 && std::chrono::steady_clock::now() < end) {
+        if (call.caller().count(kPressEnter) > entered) {
+            ++entered;
+            call.caller().send("\r");
+        }
         call.caller().pump(20ms);
     }
     ASSERT_GE(call.caller().count(kBetPrompt), 2u) << call.caller().received();
@@ -317,9 +324,16 @@ TEST_P(BoardLaunches, ACallerPlaysAWholeGameAndNoHotKeyActs) {
         << record.account;
 }
 
-TEST_P(BoardLaunches, AHangUpEndsTheDoorAtOnce) {
+// The launches with a line to play on.
+std::vector<BoardLaunch> playable(std::vector<BoardLaunch> launches) {
+    std::erase_if(launches, [](const BoardLaunch& l) { return l.value("expect") == "no-port"; });
+    return launches;
+}
+
+class BoardHangUps : public ::testing::TestWithParam<BoardLaunch> {};
+
+TEST_P(BoardHangUps, AHangUpEndsTheDoorAtOnce) {
     const BoardLaunch& launch = GetParam();
-    if (launch.value("expect") == "no-port") GTEST_SKIP() << "the call ends before any line opens";
     Launched call(launch);
     ASSERT_TRUE(call.caller().waitFor(kQuestion)) << call.caller().received();
     call.caller().send("n\r");
@@ -329,17 +343,22 @@ TEST_P(BoardLaunches, AHangUpEndsTheDoorAtOnce) {
     EXPECT_FALSE(call.door().directory().exists("crapuser.dat"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Captured, BoardLaunches,
-    ::testing::ValuesIn(loadBoardLaunches(std::string(RATTLEBONE_SOURCE_DIR) +
-                                          "/tests/fixtures/boards")),
-    [](const ::testing::TestParamInfo<BoardLaunch>& info) {
-        std::string name = info.param.name();
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+std::vector<BoardLaunch> captured() {
+    return loadBoardLaunches(std::string(RATTLEBONE_SOURCE_DIR) + "/tests/fixtures/boards");
+}
+
+std::string testName(const ::testing::TestParamInfo<BoardLaunch>& info) {
+    std::string name = info.param.name();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Captured, BoardLaunches, ::testing::ValuesIn(captured()), testName);
+INSTANTIATE_TEST_SUITE_P(Captured, BoardHangUps, ::testing::ValuesIn(playable(captured())),
+                         testName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BoardLaunches);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BoardHangUps);
 
 }  // namespace
 }  // namespace rattlebone::testing
