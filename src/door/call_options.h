@@ -36,8 +36,9 @@ struct CallOptions {
     // The call log, in place of rattlebone.log in the door's directory.
     std::string logPath;
     // The ledger and the bulletins know the caller by the real name where
-    // the drop file has both a real name and an alias (DOOR.SYS, DOOR32.SYS),
-    // as a ledger kept from before the alias was used does.
+    // the drop file holds one beside the board's name for the caller
+    // (DOOR.SYS line 10, DOOR32.SYS line 6), as a ledger kept from before
+    // the alias was used does.
     bool realNames = false;
     // Where the standings' web page goes after every stored play (its JSON
     // file beside it); "" for none.

@@ -8,8 +8,9 @@
 namespace rattlebone {
 
 // The door's command line: `rattlebone [--port COMn=DEVICE]... [--dropfile PATH]
-// [--node N] [--log PATH] [--utf8] [--telnet] [--local-logon] [--real-names]
-// (CONFIG | LOCAL)`, options anywhere, or --help or --version alone.
+// [--bbs BOARD] [--node N] [--log PATH] [--utf8] [--telnet | --telnet-answer]
+// [--console] [--real-names] [--web FILE] (CONFIG | LOCAL)`, options
+// anywhere, or --help or --version alone.
 struct CommandLineOptions {
     enum class Action {
         kRun,      // run the door with `doorCommandLine`
@@ -21,8 +22,8 @@ struct CommandLineOptions {
     Action action = Action::kRun;
     // Which device each COM port stands for, keyed "COM1", "COM2", ...
     SerialDeviceTable ports;
-    // --dropfile, --node, --log, --utf8, --telnet, --local-logon and
-    // --real-names, for the call.
+    // --dropfile, --bbs, --node, --log, --utf8, --telnet, --telnet-answer,
+    // --console, --real-names and --web, for the call.
     CallOptions call;
     // The one argument beside the options, leading blanks removed: the
     // configuration path or LOCAL, or "" when none was given. A second one
