@@ -6,9 +6,7 @@
 // descriptor: none of them acts and nothing of the sysop's screen reaches
 // anyone. The ledger keys the name the board knows the user by, and a
 // hang-up ends the door at once.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -44,23 +42,14 @@ const std::vector<std::string> kHotKeys = {"\x1b" "d", "\xe4", "\xc3\xa4", "\x1b
 const std::vector<std::string> kSysopTexts = {"[ALT-D]", "Type EXIT", "Sysop has dropped",
                                               "Hello ", "Kicking back", "CRITICAL"};
 
-// A connected pair of loopback TCP sockets: [0] the door's, [1] the caller's.
-std::pair<int, int> tcpPair() {
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("cannot listen on the loopback");
-    int caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        throw std::runtime_error("cannot connect on the loopback");
-    int door = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    ::close(listener);
-    return {door, caller};
+// A connected pair of stream sockets: [0] the door's, [1] the caller's.
+// (Unix-domain: the door treats any socket alike, and a pair takes no
+// loopback port that another test may be about to bind.)
+std::pair<int, int> socketPair() {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        throw std::runtime_error("socketpair");
+    return {ends[0], ends[1]};
 }
 
 // The caller's end of the line the board gave the caller: the pty that is
@@ -157,7 +146,7 @@ class Launched {
                 door_.passDescriptor(null, fd);
                 doorEnds_[fd] = null;
             } else if (kind == "socket") {
-                const auto [doorEnd, callerEnd] = tcpPair();
+                const auto [doorEnd, callerEnd] = socketPair();
                 closeLater_.push_back(doorEnd);
                 door_.passDescriptor(doorEnd, fd);
                 doorEnds_[fd] = doorEnd;
