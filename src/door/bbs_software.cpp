@@ -1,6 +1,7 @@
 #include "door/bbs_software.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
 #include "platform/text.h"
@@ -25,8 +26,11 @@ std::optional<BbsSoftware> bbsSoftwareNamed(std::string_view name) {
     return std::nullopt;
 }
 
-std::string_view bbsSoftwareChoices() {
-    return "synchronet|enigma|wwiv|mystic|generic";
+std::string bbsSoftwareChoices() {
+    std::string choices;
+    for (const auto& [word, software] : kNames)
+        choices += (choices.empty() ? "" : "|") + std::string(word);
+    return choices;
 }
 
 }  // namespace rattlebone

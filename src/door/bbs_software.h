@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace rattlebone {
@@ -22,6 +23,6 @@ enum class BbsSoftware {
 std::optional<BbsSoftware> bbsSoftwareNamed(std::string_view name);
 
 // "synchronet|enigma|wwiv|mystic|generic", for the usage text.
-std::string_view bbsSoftwareChoices();
+std::string bbsSoftwareChoices();
 
 }  // namespace rattlebone

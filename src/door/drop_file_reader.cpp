@@ -261,10 +261,9 @@ void DropFileReader::readPcBoard(const DoorConfig& config, CallContext& call) {
     call.sendLineFeed = true;
     call.node = pcBoardNode(record[111]);
     const auto minutes = static_cast<std::int16_t>(record[109] | (record[110] << 8));
-    call.minutesLeft =
-        layout_.timeLeftInSeconds(DropFileKind::kPcBoard)
-            ? NumberText::ofSingle(static_cast<float>(wholeMinutes(minutes)))
-            : NumberText::ofSingle(static_cast<float>(minutes));
+    const long left =
+        layout_.timeLeftInSeconds(DropFileKind::kPcBoard) ? wholeMinutes(minutes) : minutes;
+    call.minutesLeft = NumberText::ofSingle(static_cast<float>(left));
     constexpr std::size_t kPortOffset = 125;
     const unsigned char port = pcBoardPort(record[kPortOffset], length > kPortOffset);
     if (port == '0') {

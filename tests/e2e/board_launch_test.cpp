@@ -36,11 +36,17 @@ const std::string kQuestion = "Do you want ANSI? (y/n): ";
 const std::string kBetPrompt = "> to Quit: ";
 const std::string kPressEnter = " to continue <--";
 // Alt+D as ESC d and as the meta bit (raw, and as UTF-8 "ä"), F10 and F7.
-const std::vector<std::string> kHotKeys = {"\x1b" "d", "\xe4", "\xc3\xa4", "\x1b[21~",
-                                           "\x1b[18~", "\x1bOY"};
+const std::vector<std::string> kHotKeys = {
+    "\x1b"
+    "d",
+    "\xe4",
+    "\xc3\xa4",
+    "\x1b[21~",
+    "\x1b[18~",
+    "\x1bOY"};
 // What only the sysop's screen and hot keys ever show.
-const std::vector<std::string> kSysopTexts = {"[ALT-D]", "Type EXIT", "Sysop has dropped",
-                                              "Hello ", "Kicking back", "CRITICAL"};
+const std::vector<std::string> kSysopTexts = {"[ALT-D]", "Type EXIT",    "Sysop has dropped",
+                                              "Hello ",  "Kicking back", "CRITICAL"};
 
 // A connected pair of stream sockets: [0] the door's, [1] the caller's.
 // (Unix-domain: the door treats any socket alike, and a pair takes no
@@ -58,6 +64,11 @@ class CallerLine {
   public:
     CallerLine(PtyTerminal& pty, DoorProcess& door) : pty_(&pty), door_(door) {}
     CallerLine(int in, int out, DoorProcess& door) : in_(in), out_(out), door_(door) {}
+    ~CallerLine() {
+        if (pty_ == nullptr) hangUp();
+    }
+    CallerLine(const CallerLine&) = delete;
+    CallerLine& operator=(const CallerLine&) = delete;
 
     void send(const std::string& bytes) {
         if (pty_ != nullptr) {
@@ -101,8 +112,8 @@ class CallerLine {
             pty_->hangUp();
             return;
         }
-        ::close(in_);
-        if (out_ != in_) ::close(out_);
+        if (in_ >= 0) ::close(in_);
+        if (out_ >= 0 && out_ != in_) ::close(out_);
         in_ = out_ = -1;
     }
 
@@ -134,8 +145,9 @@ class Launched {
         for (const auto& [fd, kind] : launch.descriptors()) {
             // Standard error stays the file the test reads, wherever the
             // board pointed it at a file of its own.
-            const bool errorFile = fd == 2 && (kind == "file" || kind == "null" ||
-                                               (kind.starts_with("same-as-") && !pipeOrSocket(kind)));
+            const bool errorFile =
+                fd == 2 && (kind == "file" || kind == "null" ||
+                            (kind.starts_with("same-as-") && !pipeOrSocket(kind)));
             if (kind == "pty" || errorFile) continue;
             if (kind.starts_with("same-as-")) {
                 const int same = std::stoi(kind.substr(8));
@@ -167,14 +179,14 @@ class Launched {
         door_.setEnvironment("TERM=" + (term == "unset" ? std::string() : term));
         door_.captureStandardError();
         const int keys = launch.keysDescriptor();
-        if (keysOnPty())
+        if (callerOnPty())
             caller_ = std::make_unique<CallerLine>(pty_, door_);
         else if (launch.descriptors().at(keys) == "pipe")
             caller_ = std::make_unique<CallerLine>(pipeIn[1], pipeOut[0], door_);
         else
-            caller_ = std::make_unique<CallerLine>(callerEnds_.at(keys), callerEnds_.at(keys),
-                                                   door_);
-        if (!keysOnPty()) {
+            caller_ =
+                std::make_unique<CallerLine>(callerEnds_.at(keys), callerEnds_.at(keys), door_);
+        if (!callerOnPty()) {
             // A pty nobody types on echoes nothing: whatever shows there is
             // the door's.
             termios raw = pty_.slaveModes();
@@ -191,8 +203,13 @@ class Launched {
 
     DoorProcess& door() { return door_; }
     CallerLine& caller() { return *caller_; }
-    bool callerOnPty() const { return keysOnPty(); }
     PtyTerminal& pty() { return pty_; }
+    // The keys came on the pty (or on a descriptor sharing its open file).
+    bool callerOnPty() const {
+        const auto open = launch_.descriptors();
+        const std::string& kind = open.at(launch_.keysDescriptor());
+        return kind == "pty" || (kind == "same-as-0" && open.at(0) == "pty");
+    }
     // Every descriptor's far end but the caller's: what else the board holds.
     std::vector<int> otherEnds() const {
         std::vector<int> ends;
@@ -206,13 +223,6 @@ class Launched {
     bool pipeOrSocket(const std::string& sameAs) const {
         const std::string kind = launch_.descriptors().at(std::stoi(sameAs.substr(8)));
         return kind == "pipe" || kind == "socket";
-    }
-
-    // The keys came on the pty (or on a descriptor sharing its open file).
-    bool keysOnPty() const {
-        const auto open = launch_.descriptors();
-        const std::string& kind = open.at(launch_.keysDescriptor());
-        return kind == "pty" || (kind == "same-as-0" && open.at(0) == "pty");
     }
 
     const BoardLaunch& launch_;
@@ -286,7 +296,8 @@ TEST_P(BoardLaunches, ACallerPlaysAWholeGameAndNoHotKeyActs) {
     call.caller().pump(50ms);
     const std::string& seen = call.caller().received();
     EXPECT_NE(seen.find("Now Returning to BBS"), std::string::npos) << seen;
-    for (const std::string& text : kSysopTexts) EXPECT_EQ(seen.find(text), std::string::npos) << text;
+    for (const std::string& text : kSysopTexts)
+        EXPECT_EQ(seen.find(text), std::string::npos) << text;
     // Nor a byte 0xFF on a line the door does not speak telnet on: a board
     // may pass it into its own telnet stream as a command.
     if (!telnet) {
@@ -308,8 +319,8 @@ TEST_P(BoardLaunches, ACallerPlaysAWholeGameAndNoHotKeyActs) {
     name.resize(PlayerRecord::kNameSize, ' ');
     EXPECT_EQ(record.name, name);
     const double change = record.account - 250;
-    EXPECT_TRUE(change == -10 || (change >= 10 && change <= 200 &&
-                                  static_cast<long>(change) % 10 == 0))
+    EXPECT_TRUE(change == -10 ||
+                (change >= 10 && change <= 200 && static_cast<long>(change) % 10 == 0))
         << record.account;
 }
 
