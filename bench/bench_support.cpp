@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "game/player_record.h"
+#include "ledger/player_record.h"
 #include "unit/drop_file_fixtures.h"
 
 namespace rattlebone::bench {

@@ -20,7 +20,8 @@
 
 #include "bench_support.h"
 #include "door/call_parts.h"
-#include "game/player_record.h"
+#include "ledger/ledger_files.h"
+#include "ledger/player_record.h"
 #include "platform/file_guard.h"
 #include "support/scripted_runtime.h"
 
@@ -81,7 +82,7 @@ std::vector<double> doorEndOfCall(const std::string& ledger, std::uint64_t recor
     std::vector<double> times;
     for (int i = 0; i < calls; ++i) {
         RemoteCall call(playerName(records), [&](const std::string& directory) {
-            const std::string copy = directory + "/" + PlayerLedger::kFileName;
+            const std::string copy = directory + "/" + LedgerFiles::kFileName;
             std::filesystem::copy_file(ledger, copy);
             // On the disk before the call, as a board's ledger is: the
             // store's sync then writes its own record, not the whole copy.
@@ -111,7 +112,7 @@ int main() {
                  "verdict"});
     for (std::uint64_t records : {1000ull, 10000ull, 100000ull, 1000000ull}) {
         ScriptedRuntime rt("LOCAL");
-        const std::string ledger = rt.path(PlayerLedger::kFileName);
+        const std::string ledger = rt.path(LedgerFiles::kFileName);
         // Played yesterday, so that every check-in of the caller is let in.
         writeLedgerFile(ledger, records, "06-14-1992");
         CallParts call(rt);

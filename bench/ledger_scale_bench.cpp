@@ -14,7 +14,8 @@
 
 #include "bench_support.h"
 #include "door/call_parts.h"
-#include "game/player_record.h"
+#include "ledger/ledger_files.h"
+#include "ledger/player_record.h"
 #include "support/scripted_runtime.h"
 
 using namespace rattlebone;
@@ -53,7 +54,7 @@ int main() {
     double firstPerRecord = 0;
     for (std::uint64_t records : {1000ull, 10000ull, 100000ull, 1000000ull}) {
         ScriptedRuntime rt("LOCAL");
-        writeLedgerFile(rt.path(PlayerLedger::kFileName), records, rt.clock().dateText());
+        writeLedgerFile(rt.path(LedgerFiles::kFileName), records, rt.clock().dateText());
         for (bool absent : {false, true}) {
             const std::string caller = absent ? playerName(records + 1) : playerName(records);
             CallParts call(rt);
@@ -69,7 +70,7 @@ int main() {
                 double took = now() - start;
                 reads = rt.fileService().readCalls() - readsBefore;
                 start = now();
-                std::uint64_t at = bareScan(rt.path(PlayerLedger::kFileName), caller);
+                std::uint64_t at = bareScan(rt.path(LedgerFiles::kFileName), caller);
                 double bareTook = now() - start;
                 if (call.ledger.recordNumber() != (absent ? records + 1 : records) ||
                     at != (absent ? 0 : records)) {

@@ -32,8 +32,9 @@
 #include <string>
 
 #include "bench_support.h"
-#include "game/player_record.h"
-#include "platform/number_text.h"
+#include "ledger/ledger_files.h"
+#include "ledger/player_record.h"
+#include "text/number_text.h"
 
 using namespace rattlebone;
 using namespace rattlebone::bench;
@@ -62,8 +63,8 @@ class LockTimingFiles final : public FileService {
     std::string readLine(int h, Where w) override { return inner_.readLine(h, w); }
     int openRecordFile(const std::string& p, int n, Where w) override {
         int handle = inner_.openRecordFile(p, n, w);
-        if (p == PlayerLedger::kLockName) lockHandle_ = handle;
-        if (p == PlayerLedger::kFileName) ledgerHandle_ = handle;
+        if (p == LedgerFiles::kLockName) lockHandle_ = handle;
+        if (p == LedgerFiles::kFileName) ledgerHandle_ = handle;
         return handle;
     }
     std::uint64_t length(int h, Where w) override { return inner_.length(h, w); }
@@ -207,7 +208,7 @@ bool runNodes(const std::string& base, int nodes, int plays, bool together, Outc
     const std::string directory = base + "/ledger-" + std::to_string(nodes);
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);
-    writeLedgerFile(directory + "/" + PlayerLedger::kFileName, kOtherPlayers, "06-14-1992");
+    writeLedgerFile(directory + "/" + LedgerFiles::kFileName, kOtherPlayers, "06-14-1992");
     int gate[2];
     if (::pipe(gate) != 0) return false;
     // A barrier the forked nodes share, in memory they share.
@@ -280,7 +281,7 @@ bool runNodes(const std::string& base, int nodes, int plays, bool together, Outc
             }
         }
     }
-    std::ifstream in(directory + "/" + PlayerLedger::kFileName, std::ios::binary);
+    std::ifstream in(directory + "/" + LedgerFiles::kFileName, std::ios::binary);
     std::string ledger((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::map<std::string, int> seen;
     std::map<std::string, std::string> held;

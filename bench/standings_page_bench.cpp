@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "game/player_record.h"
-#include "game/score_bulletin.h"
-#include "game/standings_page.h"
+#include "ledger/player_record.h"
 #include "platform/file_guard.h"
+#include "standings/score_bulletin.h"
+#include "standings/standings_page.h"
 #include "support/plain_standings.h"
 #include "support/scripted_runtime.h"
 

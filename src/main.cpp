@@ -7,11 +7,11 @@
 
 #include "door/command_line_options.h"
 #include "door/door_call.h"
-#include "door/ledger_tool.h"
-#include "door/ledger_web_command.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_file_service.h"
-#include "platform/posix_runtime.h"
+#include "runtime/posix_runtime.h"
+#include "tools/ledger_tool.h"
+#include "tools/ledger_web_command.h"
 
 using rattlebone::CommandLineOptions;
 using rattlebone::ExitStatus;
@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     CommandLineOptions options = CommandLineOptions::parse(argc, argv);
     switch (options.action) {
         case CommandLineOptions::Action::kHelp:
-            std::fputs(CommandLineOptions::helpText().c_str(), stdout);
+            std::fputs((CommandLineOptions::helpText() + "\n" + rattlebone::LedgerToolOptions::helpText()).c_str(),
+                       stdout);
             return 0;
         case CommandLineOptions::Action::kVersion:
             std::fputs(CommandLineOptions::versionText().c_str(), stdout);

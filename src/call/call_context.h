@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "call/program_version.h"
-#include "platform/line_kind.h"
-#include "platform/telnet_role.h"
+#include "line/line_kind.h"
+#include "line/telnet_role.h"
 
 namespace rattlebone {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "call/call_context.h"
-#include "platform/runtime_services.h"
+#include "runtime/runtime_services.h"
 
 namespace rattlebone {
 

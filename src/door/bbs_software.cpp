@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace rattlebone {
 namespace {

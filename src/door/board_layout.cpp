@@ -1,6 +1,6 @@
 #include "door/board_layout.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace rattlebone {
 namespace {

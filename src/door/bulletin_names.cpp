@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "call/door_files.h"
-#include "game/player_ledger.h"
-#include "platform/text.h"
+#include "ledger/ledger_files.h"
+#include "ledger/player_ledger.h"
+#include "text/text.h"
 
 namespace rattlebone {
 namespace {
@@ -35,8 +36,8 @@ void BulletinNames::check(FileService& files, const DoorConfig& config,
         if (line.name.empty()) continue;
         const BulletinLine& other = lines[line.number == 6 ? 1 : 0];
         const std::vector<GuardedFile> guarded = {
-            {"the ledger", PlayerLedger::kFileName},
-            {"the ledger's lock file", PlayerLedger::kLockName},
+            {"the ledger", LedgerFiles::kFileName},
+            {"the ledger's lock file", LedgerFiles::kLockName},
             {"the failure log", DoorFiles::kFailureLog},
             {"the call log", callLogPath},
             {"the configuration file", configPath},

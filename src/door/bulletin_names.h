@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/door_config.h"
+#include "call/door_config.h"
 #include "platform/file_service.h"
 
 namespace rattlebone {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/cp437.h"
 #include "platform/door_failure.h"
 #include "platform/file_guard.h"
-#include "platform/number_text.h"
-#include "platform/text.h"
+#include "text/cp437.h"
+#include "text/number_text.h"
+#include "text/text.h"
 
 namespace rattlebone {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "call/call_context.h"
 #include "call/exit_status.h"
-#include "platform/runtime_services.h"
+#include "runtime/runtime_services.h"
 
 namespace rattlebone {
 

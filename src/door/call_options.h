@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/bbs_software.h"
-#include "platform/telnet_role.h"
+#include "line/telnet_role.h"
 
 namespace rattlebone {
 

@@ -1,18 +1,20 @@
 #pragma once
 
 #include "call/call_context.h"
+#include "call/door_config.h"
 #include "call/door_exit.h"
 #include "call/serial_link.h"
 #include "door/call_options.h"
-#include "door/door_config.h"
+#include "game/admission.h"
 #include "game/craps_game.h"
 #include "game/dice_view.h"
 #include "game/instructions_page.h"
-#include "game/player_ledger.h"
-#include "game/standings_page.h"
 #include "game/title_screen.h"
-#include "platform/key_traps.h"
-#include "platform/runtime_services.h"
+#include "ledger/player_ledger.h"
+#include "runtime/key_traps.h"
+#include "runtime/runtime_services.h"
+#include "standings/bulletin_publisher.h"
+#include "standings/standings_page.h"
 #include "supervision/call_supervisor.h"
 #include "supervision/error_trap.h"
 #include "supervision/sysop_keys.h"
@@ -56,7 +58,9 @@ struct CallParts {
     ErrorTrap errorTrap;
     SysopKeys sysopKeys;
     // The game.
+    BulletinPublisher bulletins;
     PlayerLedger ledger;
+    Admission admission;
     DiceView diceView;
     InstructionsPage instructions;
     TitleScreen title;

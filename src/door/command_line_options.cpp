@@ -6,8 +6,7 @@
 
 #include "call/call_context.h"
 #include "call/node_number.h"
-#include "door/ledger_tool_options.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace rattlebone {
 namespace {
@@ -201,9 +200,7 @@ std::string CommandLineOptions::helpText() {
            "                      FILE (HTML) and as JSON beside it (FILE's name\n"
            "                      with .json for its extension)\n"
            "  --help, -h          show this text\n"
-           "  --version           show the version\n"
-           "\n" +
-           LedgerToolOptions::helpText();
+           "  --version           show the version\n";
 }
 
 std::string CommandLineOptions::versionText() {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/call_options.h"
-#include "platform/port_names.h"
+#include "line/port_names.h"
 
 namespace rattlebone {
 

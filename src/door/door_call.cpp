@@ -5,10 +5,10 @@
 
 #include "door/bulletin_names.h"
 #include "door/drop_file_reader.h"
-#include "platform/cp437.h"
-#include "platform/number_text.h"
-#include "platform/port_names.h"
-#include "platform/text.h"
+#include "line/port_names.h"
+#include "text/cp437.h"
+#include "text/number_text.h"
+#include "text/text.h"
 
 namespace rattlebone {
 
@@ -151,7 +151,7 @@ void DoorCall::configuredSteps() {
     parts_.ledger.purgeIfNewMonth();
     askAnsi();
     parts_.title.show();
-    parts_.ledger.checkIn();
+    parts_.admission.checkIn();
     admitted_ = true;
     accountAtCheckIn_ = parts_.ledger.record().account;
     parts_.game.play(parts_.ledger.record());

@@ -8,7 +8,7 @@
 #include "door/call_log.h"
 #include "door/call_options.h"
 #include "door/call_parts.h"
-#include "platform/runtime_services.h"
+#include "runtime/runtime_services.h"
 
 namespace rattlebone {
 

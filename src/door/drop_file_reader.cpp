@@ -6,12 +6,12 @@
 
 #include "call/node_number.h"
 #include "door/drop_file_shape.h"
+#include "line/port_names.h"
 #include "platform/door_failure.h"
 #include "platform/file_guard.h"
-#include "platform/number_text.h"
-#include "platform/port_names.h"
-#include "platform/text.h"
 #include "terminal/terminal.h"
+#include "text/number_text.h"
+#include "text/text.h"
 
 namespace rattlebone {
 namespace {

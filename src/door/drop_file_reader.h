@@ -5,11 +5,11 @@
 #include <string>
 
 #include "call/call_context.h"
+#include "call/door_config.h"
 #include "door/board_layout.h"
-#include "door/door_config.h"
 #include "door/drop_file_kind.h"
+#include "line/serial_port.h"
 #include "platform/file_service.h"
-#include "platform/serial_port.h"
 
 namespace rattlebone {
 

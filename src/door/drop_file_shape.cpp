@@ -7,7 +7,7 @@
 
 #include "platform/door_failure.h"
 #include "platform/file_guard.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace rattlebone {
 namespace {

@@ -6,11 +6,11 @@
 
 #include "game/dice_view.h"
 #include "game/instructions_page.h"
-#include "game/player_ledger.h"
-#include "platform/number_text.h"
-#include "platform/text.h"
+#include "ledger/player_ledger.h"
 #include "terminal/line_editor.h"
 #include "terminal/terminal.h"
+#include "text/number_text.h"
+#include "text/text.h"
 
 namespace rattlebone {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "call/call_context.h"
-#include "game/player_record.h"
-#include "platform/runtime_services.h"
+#include "ledger/player_record.h"
+#include "runtime/runtime_services.h"
 
 namespace rattlebone {
 

@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "game/board_header.h"
-#include "platform/cp437.h"
-#include "platform/number_text.h"
-#include "platform/text.h"
 #include "terminal/art.h"
+#include "terminal/board_header.h"
 #include "terminal/terminal.h"
+#include "text/cp437.h"
+#include "text/number_text.h"
+#include "text/text.h"
 
 namespace rattlebone {
 namespace {

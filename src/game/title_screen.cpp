@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "call/program_version.h"
-#include "platform/cp437.h"
-#include "platform/key_traps.h"
+#include "runtime/key_traps.h"
 #include "terminal/art.h"
 #include "terminal/line_editor.h"
 #include "terminal/terminal.h"
+#include "text/cp437.h"
 
 namespace rattlebone {
 namespace {

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace rattlebone {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "call/serial_link.h"
-#include "platform/key_traps.h"
+#include "runtime/key_traps.h"
 #include "supervision/time_keeper.h"
 #include "terminal/output_supervisor.h"
 #include "terminal/status_bar.h"

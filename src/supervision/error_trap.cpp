@@ -4,10 +4,10 @@
 
 #include "call/door_exit.h"
 #include "platform/file_guard.h"
-#include "platform/number_text.h"
 #include "supervision/time_keeper.h"
 #include "terminal/closing_sequence.h"
 #include "terminal/terminal.h"
+#include "text/number_text.h"
 
 namespace rattlebone {
 

@@ -6,7 +6,7 @@
 #include "call/call_context.h"
 #include "call/door_files.h"
 #include "platform/door_failure.h"
-#include "platform/runtime_services.h"
+#include "runtime/runtime_services.h"
 
 namespace rattlebone {
 

@@ -1,13 +1,13 @@
 #include "supervision/sysop_keys.h"
 
 #include "call/serial_link.h"
-#include "platform/text.h"
 #include "supervision/time_keeper.h"
 #include "terminal/caller_keys.h"
 #include "terminal/closing_sequence.h"
 #include "terminal/line_editor.h"
 #include "terminal/status_bar.h"
 #include "terminal/terminal.h"
+#include "text/text.h"
 
 namespace rattlebone {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "call/door_exit.h"
-#include "platform/number_text.h"
 #include "terminal/status_bar.h"
 #include "terminal/terminal.h"
+#include "text/number_text.h"
 
 namespace rattlebone {
 

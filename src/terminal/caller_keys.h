@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "line/serial_port.h"
 #include "platform/clock.h"
-#include "platform/serial_port.h"
 
 namespace rattlebone {
 

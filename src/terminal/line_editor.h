@@ -3,8 +3,8 @@
 #include <string>
 
 #include "call/call_context.h"
-#include "platform/key_traps.h"
-#include "platform/runtime_services.h"
+#include "runtime/key_traps.h"
+#include "runtime/runtime_services.h"
 
 namespace rattlebone {
 

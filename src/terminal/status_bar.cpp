@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/number_text.h"
 #include "terminal/terminal.h"
+#include "text/number_text.h"
 
 namespace rattlebone {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "call/call_context.h"
-#include "platform/runtime_services.h"
+#include "runtime/runtime_services.h"
 
 namespace rattlebone {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
-#include "platform/number_text.h"
 #include "terminal/status_bar.h"
+#include "text/cp437.h"
+#include "text/number_text.h"
 
 namespace rattlebone {
 

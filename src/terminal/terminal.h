@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "call/call_context.h"
-#include "platform/runtime_services.h"
+#include "runtime/runtime_services.h"
 #include "terminal/output_supervisor.h"
 
 namespace rattlebone {

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/player_record.h"
+#include "ledger/player_record.h"
 #include "support/board_launch.h"
 #include "support/door_process.h"
 #include "support/pty_terminal.h"

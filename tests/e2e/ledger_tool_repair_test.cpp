@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "game/player_record.h"
-#include "game/score_bulletin.h"
+#include "ledger/player_record.h"
 #include "ledger_tool_fixture.h"
+#include "standings/score_bulletin.h"
 #include "support/plain_standings.h"
 
 namespace rattlebone::testing {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "game/standings_page.h"
+#include "standings/standings_page.h"
 #include "terminal/ansi_canvas.h"
 
 using namespace rattlebone;

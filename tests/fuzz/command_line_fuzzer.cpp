@@ -9,7 +9,7 @@
 #include "call/node_number.h"
 #include "door/command_line_options.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/port_names.h"
+#include "line/port_names.h"
 
 using namespace rattlebone;
 

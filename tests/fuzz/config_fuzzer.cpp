@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/door_config.h"
+#include "call/door_config.h"
 #include "door/drop_file_kind.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/door_failure.h"

@@ -13,9 +13,9 @@
 #include "door/call_parts.h"
 #include "door/drop_file_reader.h"
 #include "fuzz/fuzz_support.h"
+#include "line/open_request.h"
+#include "line/port_names.h"
 #include "platform/door_failure.h"
-#include "platform/open_request.h"
-#include "platform/port_names.h"
 
 using namespace rattlebone;
 

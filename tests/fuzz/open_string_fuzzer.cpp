@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "line/line_modes.h"
+#include "line/open_request.h"
+#include "line/port_names.h"
 #include "platform/door_failure.h"
-#include "platform/line_modes.h"
-#include "platform/open_request.h"
-#include "platform/port_names.h"
 
 using namespace rattlebone;
 

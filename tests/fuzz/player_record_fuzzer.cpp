@@ -9,7 +9,7 @@
 #include <span>
 
 #include "fuzz/fuzz_support.h"
-#include "game/player_record.h"
+#include "ledger/player_record.h"
 
 using namespace rattlebone;
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/telnet_codec.h"
+#include "line/telnet_codec.h"
 
 using namespace rattlebone;
 

@@ -40,10 +40,10 @@ pageCodes="$(awk '/^The codes, and what the sysop does/{on=1;next} /^\.(SH|PP)/{
     { echo "failure codes: code [$codes], README's table with what to do [$readmeCodes]"; fail=1; }
 [ "$codes" = "$pageCodes" ] ||
     { echo "failure codes: code [$codes], manual page with what to do [$pageCodes]"; fail=1; }
-# The ledger tool's statuses, src/door/ledger_tool_status.h: the README's
+# The ledger tool's statuses, src/tools/ledger_tool_status.h: the README's
 # table under "### The ledger tool" and the page's "Exit statuses of
 # rattlebone ledger".
-code="$(grep -oE '= [0-9]+,' "$source/src/door/ledger_tool_status.h" | grep -oE '[0-9]+' | sort -n | tr '\n' ' ')"
+code="$(grep -oE '= [0-9]+,' "$source/src/tools/ledger_tool_status.h" | grep -oE '[0-9]+' | sort -n | tr '\n' ' ')"
 inReadme="$(awk '/^### The ledger tool/{on=1;next} /^#/{on=0} on' "$readme" |
             grep -oE '^\| [0-9]+ \|' | grep -oE '[0-9]+' | sort -n | tr '\n' ' ')"
 inPage="$(awk '/^\.SS Exit statuses of rattlebone ledger/{on=1;next} /^\.S[HS]/{on=0} on' <<<"$page" |

@@ -3,8 +3,8 @@
 #include <span>
 #include <vector>
 
-#include "game/player_record.h"
-#include "game/top_players.h"
+#include "ledger/player_record.h"
+#include "ledger/top_players.h"
 
 namespace rattlebone::testing {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/player_record.h"
+#include "ledger/player_record.h"
 #include "support/door_process.h"
 #include "support/pty_terminal.h"
 

@@ -15,9 +15,9 @@
 #include <thread>
 #include <utility>
 
-#include "platform/cp437.h"
 #include "platform/door_failure.h"
-#include "platform/text.h"
+#include "text/cp437.h"
+#include "text/text.h"
 
 namespace rattlebone::testing {
 

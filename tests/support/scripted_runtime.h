@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_model.h"
-#include "platform/port_names.h"
+#include "console/console_model.h"
+#include "line/port_names.h"
+#include "line/telnet_codec.h"
 #include "platform/posix_file_service.h"
-#include "platform/runtime_services.h"
-#include "platform/telnet_codec.h"
+#include "runtime/runtime_services.h"
 
 namespace rattlebone::testing {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/cp437.h"
 #include "support/call_fixture.h"
+#include "text/cp437.h"
 
 namespace rattlebone::testing {
 namespace {

@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "platform/ascii_fallback.h"
-#include "platform/cp437.h"
+#include "console/ascii_fallback.h"
+#include "text/cp437.h"
 
 namespace rattlebone {
 namespace {

@@ -1,10 +1,10 @@
-#include "game/board_header.h"
+#include "terminal/board_header.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 namespace rattlebone {
 namespace {

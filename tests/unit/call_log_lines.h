@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/player_record.h"
+#include "ledger/player_record.h"
 #include "support/scripted_runtime.h"
 #include "unit/drop_file_fixtures.h"
 

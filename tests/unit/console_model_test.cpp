@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/console_model.h"
+#include "console/console_model.h"
 
 namespace rattlebone {
 namespace {

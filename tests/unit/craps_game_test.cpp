@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game_rig.h"
-#include "platform/number_text.h"
+#include "text/number_text.h"
 
 namespace rattlebone::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "door/door_call.h"
-#include "game/player_record.h"
+#include "ledger/player_record.h"
 #include "support/scripted_runtime.h"
 
 namespace rattlebone::testing {

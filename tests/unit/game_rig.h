@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "door/call_parts.h"
-#include "game/player_record.h"
-#include "platform/cp437.h"
+#include "ledger/player_record.h"
 #include "support/scripted_runtime.h"
+#include "text/cp437.h"
 
 namespace rattlebone::testing {
 

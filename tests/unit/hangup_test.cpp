@@ -13,8 +13,8 @@
 #include <string>
 
 #include "door/door_call.h"
-#include "game/player_record.h"
 #include "game_rig.h"
+#include "ledger/player_record.h"
 #include "support/scripted_runtime.h"
 #include "unit/drop_file_fixtures.h"
 

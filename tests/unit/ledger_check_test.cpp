@@ -1,4 +1,4 @@
-#include "game/ledger_check.h"
+#include "ledger/ledger_check.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game/ledger_field.h"
-#include "game/player_record.h"
+#include "ledger/ledger_field.h"
+#include "ledger/player_record.h"
 
 namespace rattlebone::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/player_record.h"
+#include "ledger/player_record.h"
 
 // Ledgers written and read back byte for byte, for the tests of the ledger
 // and of what is built from it.

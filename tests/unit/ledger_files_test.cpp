@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "door/door_call.h"
-#include "game/player_record.h"
+#include "ledger/player_record.h"
 #include "support/scripted_runtime.h"
 #include "unit/drop_file_fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "door/ledger_listing.h"
+#include "tools/ledger_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "door/ledger_tool_options.h"
-#include "door/new_month.h"
-#include "game/ledger_field.h"
-#include "game/score_bulletin.h"
-#include "platform/text.h"
+#include "ledger/ledger_field.h"
+#include "standings/score_bulletin.h"
 #include "support/plain_standings.h"
+#include "text/text.h"
+#include "tools/ledger_tool_options.h"
+#include "tools/new_month.h"
 
 namespace rattlebone::testing {
 namespace {

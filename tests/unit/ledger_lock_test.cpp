@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "game_rig.h"
 #include "platform/door_failure.h"
@@ -28,12 +29,16 @@ TEST(LedgerLock, WaitsForAnotherNodeToReleaseItServingTheCall) {
 }
 
 TEST(LedgerLock, GivesUpAfterTheBoundedWaitNamingTheLockFile) {
-    for (auto step :
-         {&PlayerLedger::purgeIfNewMonth, &PlayerLedger::checkIn, &PlayerLedger::store}) {
+    const std::function<void(PlayerLedger&)> steps[] = {
+        [](PlayerLedger& ledger) { ledger.purgeIfNewMonth(); },
+        [](PlayerLedger& ledger) { ledger.checkIn(); },
+        [](PlayerLedger& ledger) { ledger.store(); },
+    };
+    for (const auto& step : steps) {
         GameRig rig;
         rig.rt.holdLockOn("crapuser.lck", -1);
         try {
-            (rig.parts.ledger.*step)();
+            step(rig.parts.ledger);
             ADD_FAILURE() << "the operation went on without the lock";
         } catch (const DoorFailure& failure) {
             EXPECT_EQ(failure.code, FailureCode::kPermissionDenied);

@@ -1,4 +1,4 @@
-#include "platform/line_modes.h"
+#include "line/line_modes.h"
 
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/modem_registers.h"
+#include "line/modem_registers.h"
 
 namespace rattlebone::testing {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "game/monthly_purge.h"
 #include "game_rig.h"
+#include "ledger/monthly_purge.h"
 
 namespace rattlebone::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/number_text.h"
+#include "text/number_text.h"
 
 namespace rattlebone {
 namespace {

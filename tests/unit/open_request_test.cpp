@@ -1,4 +1,4 @@
-#include "platform/open_request.h"
+#include "line/open_request.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // is today, and one further ahead (a clock once set wrong) starts the day
 // afresh.
 
-#include "game/play_day.h"
+#include "ledger/play_day.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ TEST(PlayDay, CheckInCountsTheDaysPlaysByTheCalendar) {
         ledger::write(rig.rt.path("crapuser.dat"), before);
         std::optional<ExitStatus> refused;
         try {
-            rig.parts.ledger.checkIn();
+            rig.parts.admission.checkIn();
             rig.parts.ledger.store();
         } catch (const CallEnded& e) {
             refused = e.status;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/player_ledger.h"
 #include "game_rig.h"
+#include "ledger/player_ledger.h"
 #include "ledger_files.h"
 
 namespace rattlebone::testing {

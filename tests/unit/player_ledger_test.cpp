@@ -1,4 +1,4 @@
-#include "game/player_ledger.h"
+#include "ledger/player_ledger.h"
 
 #include <gtest/gtest.h>
 
@@ -326,7 +326,7 @@ TEST(PlayerLedger, PurgeCheckInAndStoreOverTheCaseTable) {
         if (!c.number) {
             bool ended = false;
             try {
-                ledger.checkIn();
+                rig.parts.admission.checkIn();
             } catch (const CallEnded& e) {
                 ended = true;
                 EXPECT_EQ(e.status, ExitStatus::kOrderly);

@@ -1,4 +1,4 @@
-#include "game/player_record.h"
+#include "ledger/player_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The caller's line going away, the modem registers it shows, writes that
 // stall, and the runtime's view of a hang-up.
 
-#include "platform/posix_serial_port.h"
+#include "line/posix_serial_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,9 +20,9 @@
 #include <functional>
 #include <thread>
 
+#include "line/posix_io_ports.h"
 #include "platform/door_failure.h"
-#include "platform/posix_io_ports.h"
-#include "platform/posix_runtime.h"
+#include "runtime/posix_runtime.h"
 
 #include "serial_line_helpers.h"
 

@@ -1,4 +1,4 @@
-#include "platform/posix_serial_port.h"
+#include "line/posix_serial_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,9 +17,9 @@
 #include <functional>
 #include <thread>
 
+#include "line/posix_io_ports.h"
 #include "platform/door_failure.h"
-#include "platform/posix_io_ports.h"
-#include "platform/posix_runtime.h"
+#include "runtime/posix_runtime.h"
 
 #include "serial_line_helpers.h"
 

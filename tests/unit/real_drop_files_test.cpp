@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "door/door_call.h"
-#include "platform/text.h"
+#include "text/text.h"
 #include "unit/drop_file_rig.h"
 
 namespace rattlebone::testing {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "door/door_call.h"
-#include "platform/cp437.h"
 #include "platform/door_failure.h"
 #include "support/scripted_runtime.h"
+#include "text/cp437.h"
 #include "unit/drop_file_fixtures.h"
 
 namespace rattlebone::testing {

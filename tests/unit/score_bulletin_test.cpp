@@ -1,4 +1,4 @@
-#include "game/score_bulletin.h"
+#include "standings/score_bulletin.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 
 #include "door/door_call.h"
 #include "game_rig.h"
-#include "platform/cp437.h"
 #include "platform/file_guard.h"
 #include "support/scripted_runtime.h"
+#include "text/cp437.h"
 
 namespace rattlebone::testing {
 namespace {

@@ -14,8 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "line/posix_io_ports.h"
 #include "platform/door_failure.h"
-#include "platform/posix_io_ports.h"
 
 namespace rattlebone::testing::serial {
 

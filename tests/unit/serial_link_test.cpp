@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "call/call_ended.h"
-#include "door/door_call.h"
 #include "call/door_exit.h"
+#include "door/door_call.h"
 #include "support/scripted_runtime.h"
 
 namespace rattlebone::testing {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/size_notice.h"
+#include "console/size_notice.h"
 
 namespace rattlebone {
 namespace {

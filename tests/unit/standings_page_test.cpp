@@ -1,4 +1,4 @@
-#include "game/standings_page.h"
+#include "standings/standings_page.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "door/door_call.h"
-#include "game/player_record.h"
-#include "platform/cp437.h"
+#include "ledger/player_record.h"
 #include "support/scripted_runtime.h"
+#include "text/cp437.h"
 #include "unit/drop_file_fixtures.h"
 
 namespace rattlebone::testing {

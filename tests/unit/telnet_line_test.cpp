@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "line/posix_serial_port.h"
 #include "platform/door_failure.h"
-#include "platform/posix_serial_port.h"
 
 namespace rattlebone::testing {
 namespace {

@@ -3,7 +3,7 @@
 // decoded, the names seen kept in a set so that a name counts by its first
 // record, a stable sort by account and the first ten kept.
 
-#include "game/top_players.h"
+#include "ledger/top_players.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "game/score_bulletin.h"
 #include "ledger_files.h"
 #include "platform/file_guard.h"
+#include "standings/score_bulletin.h"
 #include "support/plain_standings.h"
 #include "support/scripted_runtime.h"
 

@@ -1,0 +1,49 @@
+#include "ledger/ledger_field.h"
+
+#include "ledger/player_record.h"
+#include "text/cp437.h"
+#include "text/text.h"
+
+namespace rattlebone {
+namespace {
+
+int digitsAt(std::string_view text, std::size_t at, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string LedgerField::playerName(std::string_view name) {
+    return Text::padRight(Text::upperCase(name.substr(0, PlayerRecord::kNameSize)),
+                          PlayerRecord::kNameSize);
+}
+
+bool LedgerField::isBlank(std::string_view field) {
+    return field.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
+}
+
+bool LedgerField::isCalendarDate(std::string_view date) {
+    if (date.size() != PlayerRecord::kDateSize || date[2] != '-' || date[5] != '-') return false;
+    const int month = digitsAt(date, 0, 2);
+    const int day = digitsAt(date, 3, 2);
+    const int year = digitsAt(date, 6, 4);
+    if (month < 1 || month > 12 || day < 1 || year < 1) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+std::string LedgerField::shown(std::string_view field) {
+    std::string text(field);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    for (char& c : text)
+        if (c == '\0') c = ' ';
+    return Cp437::toUtf8(text);
+}
+
+}  // namespace rattlebone

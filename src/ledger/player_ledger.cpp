@@ -1,0 +1,229 @@
+#include "ledger/player_ledger.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "ledger/ledger_files.h"
+#include "ledger/monthly_purge.h"
+#include "ledger/play_day.h"
+#include "ledger/store_follow_up.h"
+#include "platform/file_guard.h"
+#include "runtime/key_traps.h"
+#include "terminal/output_supervisor.h"
+#include "text/number_text.h"
+#include "text/text.h"
+
+namespace rattlebone {
+namespace {
+
+// Records read at once while the ledger is scanned.
+constexpr std::uint64_t kScanChunk = 512;
+
+std::string ledgerName(const std::string& callerName) {
+    return Text::padRight(Text::upperCase(callerName.substr(0, PlayerRecord::kNameSize)),
+                          PlayerRecord::kNameSize);
+}
+
+// The account a play starts from: a broke one (at or below 0, as a last
+// bet can leave it) and a damaged one start again.
+double restarted(double account) {
+    return std::isfinite(account) && account > 0 ? account : PlayerLedger::kStartingAccount;
+}
+
+// Counts one play begun on `day` in the record.
+void countPlay(PlayerRecord& record, const std::string& day) {
+    if (!PlayDay::sameDay(record.date, day)) {
+        record.date = day;
+        record.playsToday = 1;
+    } else if (record.playsToday < std::numeric_limits<std::int16_t>::max()) {
+        ++record.playsToday;
+    }
+}
+
+}  // namespace
+
+// Holds the ledger's lock from construction to destruction. While another
+// node holds it the call goes on being served: the wait is blocked in the
+// kernel, which hands the lock over the moment it is released, and wakes
+// every kLockWaitSlice (or at once for a signal) so that signals, hot keys
+// and the carrier are seen; a stuck node delays this one's caller but never
+// holds the call beyond its own end.
+class PlayerLedger::Lock {
+  public:
+    explicit Lock(PlayerLedger& ledger)
+        : guard_(ledger.runtime_.files(),
+                 whileDoing("lock the ledger", LedgerFiles::kLockName, [&] {
+                     return ledger.runtime_.files().openRecordFile(LedgerFiles::kLockName, 1);
+                 })) {
+        RuntimeServices& runtime = ledger.runtime_;
+        auto locked = [&](double seconds) {
+            return whileDoing("lock the ledger", LedgerFiles::kLockName, [&] {
+                return seconds > 0 ? runtime.waitForLock(guard_.handle(), seconds)
+                                   : runtime.files().tryLockExclusive(guard_.handle());
+            });
+        };
+        if (locked(0)) return;
+        const double start = runtime.clock().elapsedSeconds();
+        for (;;) {
+            ledger.supervisor_.pollPoint();
+            ledger.supervisor_.checkCarrier();
+            const double waited = runtime.clock().elapsedSeconds() - start;
+            if (waited >= kLockWaitLimit) {
+                whileDoing("lock the ledger", LedgerFiles::kLockName, [] {
+                    raiseFailure(FailureCode::kPermissionDenied,
+                                 "another node has held it for " +
+                                     std::to_string(static_cast<int>(kLockWaitLimit)) + " seconds",
+                                 LedgerFiles::kLockName);
+                });
+            }
+            if (locked(std::min(kLockWaitSlice, kLockWaitLimit - waited))) return;
+        }
+    }
+
+  private:
+    FileGuard guard_;
+};
+
+PlayerLedger::PlayerLedger(RuntimeServices& runtime, CallContext& call,
+                           const std::string& bulletinFile, const std::string& scoreFile,
+                           KeyTraps& traps, OutputSupervisor& supervisor, StoreFollowUp& followUp)
+    : runtime_(runtime),
+      call_(call),
+      bulletinFile_(bulletinFile),
+      scoreFile_(scoreFile),
+      traps_(traps),
+      supervisor_(supervisor),
+      followUp_(followUp) {}
+
+std::optional<std::uint64_t> PlayerLedger::find(int handle, const std::string& name,
+                                                std::uint64_t& count, PlayerRecord& found) {
+    FileService& files = runtime_.files();
+    std::vector<unsigned char> buffer(kScanChunk * PlayerRecord::kSize);
+    count = 0;
+    for (;;) {
+        // Only whole records come back: a tail cut short by a crash is
+        // never taken for a player.
+        std::uint64_t got = files.readRecords(handle, count + 1, kScanChunk, buffer);
+        for (std::uint64_t i = 0; i < got; ++i) {
+            // Only the name field is compared while scanning; the record
+            // that matches is the one decoded.
+            const unsigned char* bytes = buffer.data() + i * PlayerRecord::kSize;
+            if (name.size() != PlayerRecord::kNameSize ||
+                std::memcmp(bytes, name.data(), PlayerRecord::kNameSize) != 0)
+                continue;
+            found = PlayerRecord::decode(
+                std::span<const unsigned char, PlayerRecord::kSize>(bytes, PlayerRecord::kSize));
+            return count + i + 1;
+        }
+        count += got;
+        if (got < kScanChunk) return std::nullopt;
+    }
+}
+
+std::optional<std::uint64_t> PlayerLedger::stillAt(int handle, PlayerRecord& found) {
+    // A record never moves and the first record of a name stays the first
+    // (a store writes only over it, or after the last record), so the
+    // record number the check-in gave holds the caller's record unless the
+    // ledger was purged since or the player was new then; for a new player
+    // it holds the caller only when another node has added the same player
+    // there.
+    if (recordNumber_ == 0 || record_.name.size() != PlayerRecord::kNameSize) return std::nullopt;
+    PlayerRecord::Bytes bytes{};
+    if (runtime_.files().readRecords(handle, recordNumber_, 1, bytes) != 1 ||
+        std::memcmp(bytes.data(), record_.name.data(), PlayerRecord::kNameSize) != 0)
+        return std::nullopt;
+    found = PlayerRecord::decode(bytes);
+    return recordNumber_;
+}
+
+void PlayerLedger::purgeIfNewMonth() {
+    Lock lock(*this);
+    MonthlyPurge(runtime_.files(), runtime_.clock(), call_.programName)
+        .run(bulletinFile_, scoreFile_);
+}
+
+bool PlayerLedger::checkIn() {
+    call_.callerName = ledgerName(call_.callerName);
+    // The ledger is closed and its lock released when this returns.
+    return admit();
+}
+
+bool PlayerLedger::admit() {
+    const std::string today = runtime_.clock().dateText();
+    const double allowance = NumberText::valueOf(call_.playsPerDay);
+    FileService& files = runtime_.files();
+    Lock lock(*this);
+    FileGuard ledger(files, LedgerFiles::open(files));
+    std::uint64_t count = 0;
+    PlayerRecord found;
+    auto number = whileDoing("read the ledger", LedgerFiles::kFileName,
+                             [&] { return find(ledger.handle(), call_.callerName, count, found); });
+    if (!number) {
+        // A new player: the record reaches the file only when it is stored.
+        recordNumber_ = count + 1;
+        record_.name = call_.callerName;
+        record_.account = kStartingAccount;
+        record_.date = today;
+        record_.playsToday = 1;
+    } else {
+        // A player turned away keeps the record as the ledger holds it, for
+        // the call log.
+        record_ = found;
+        recordNumber_ = *number;
+        if (PlayDay::sameDay(found.date, today) && found.playsToday >= allowance) return false;
+        countPlay(record_, today);
+        record_.account = restarted(record_.account);
+    }
+    checkedIn_ = Admission{record_.name, record_.account, today};
+    return true;
+}
+
+PlayerRecord PlayerLedger::withThisPlay(const PlayerRecord& current) const {
+    // A record this call did not check in is written as it is.
+    if (!checkedIn_ || checkedIn_->name != record_.name) return record_;
+    PlayerRecord stored = current;
+    countPlay(stored, checkedIn_->day);
+    const double base = restarted(current.account);
+    // Unchanged since the check-in, the account is this play's own result,
+    // written as the caller saw it rather than rounded through the change.
+    stored.account = base == checkedIn_->account ? record_.account
+                                                 : base + (record_.account - checkedIn_->account);
+    return stored;
+}
+
+void PlayerLedger::store() {
+    FileService& files = runtime_.files();
+    // From the write on the store is finished whole, bulletins included: a
+    // termination signal waits for the next poll point.
+    std::optional<KeyTraps::SignalHold> hold;
+    {
+        Lock lock(*this);
+        FileGuard ledger(files, LedgerFiles::open(files));
+        PlayerRecord current;
+        std::optional<std::uint64_t> number = whileDoing("read the ledger", LedgerFiles::kFileName, [&] {
+            std::optional<std::uint64_t> at = stillAt(ledger.handle(), current);
+            if (at) return at;
+            std::uint64_t count = 0;
+            at = find(ledger.handle(), record_.name, count, current);
+            recordNumber_ = count + 1;
+            return at;
+        });
+        if (number) {
+            recordNumber_ = *number;
+            record_ = withThisPlay(current);
+        }
+        hold.emplace(traps_);
+        PlayerRecord::Bytes bytes = record_.encode();
+        whileDoing("write the ledger", LedgerFiles::kFileName,
+                   [&] { files.writeRecord(ledger.handle(), recordNumber_, bytes); });
+        stored_ = true;
+    }
+    // Outside the lock: the lock covers one record's read, write and sync,
+    // and nodes do not queue behind each other's bulletins.
+    followUp_.afterStore();
+}
+
+}  // namespace rattlebone

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "ledger/top_players.h"
+#include "platform/clock.h"
+#include "platform/file_service.h"
+#include "standings/standings.h"
+#include "standings/standings_page.h"
+
+namespace rattlebone {
+
+// The score bulletins a BBS shows its callers: the ten players with the
+// largest accounts, rewritten after every stored play. The bulletin file is
+// an ANSI screen in code page 437, framed and coloured like the game board;
+// the score file is the same list as plain text. Both end their lines with
+// CR LF.
+class ScoreBulletin {
+  public:
+    static constexpr std::size_t kPlaces = TopPlayers::kPlaces;
+    using Standing = TopPlayers::Standing;
+
+    ScoreBulletin(FileService& files, Clock& clock) : files_(files), clock_(clock) {}
+
+    // Reads the ledger through its open handle (the players TopPlayers
+    // finds) and rewrites both files, each replaced whole, and the web page
+    // (with its JSON file) when one is named. An empty path is left alone;
+    // a failure is raised like any other file failure.
+    void publish(int ledgerHandle, const std::string& bulletinFile, const std::string& scoreFile,
+                 const StandingsPage::Target& webPage = {});
+
+    // The two files' contents for a list made up on the date `asOf`.
+    static std::string ansiText(const std::vector<Standing>& standings, const std::string& asOf);
+    static std::string plainText(const std::vector<Standing>& standings, const std::string& asOf);
+    // The same list as a value, for the web page.
+    static Standings standingsOf(const std::vector<Standing>& standings, const std::string& asOf,
+                                 const std::string& boardName);
+
+  private:
+    FileService& files_;
+    Clock& clock_;
+};
+
+}  // namespace rattlebone

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ledger/ledger_place.h"
+#include "ledger/ledger_reader.h"
+#include "platform/posix_clock.h"
+#include "platform/posix_file_service.h"
+#include "tools/ledger_listing.h"
+#include "tools/ledger_tool_options.h"
+#include "tools/ledger_tool_status.h"
+
+namespace rattlebone {
+
+// `rattlebone ledger SUBCOMMAND ...`: the sysop's view of the players'
+// ledger and the changes made to it by hand, run from the command line
+// with no call, screen or caller's line.
+//
+// A view reads the file as it stands; a change takes the lock the door's
+// nodes take, for as long as the door waits for it (30 s), and writes as
+// the door writes: one record with one positioned write and a sync, a
+// whole file by atomic replacement. Termination signals wait until a
+// change is written whole.
+class LedgerTool {
+  public:
+    // `arguments` follow "ledger" on the command line. What the command
+    // shows goes to standard output, problems to standard error.
+    static int run(const std::vector<std::string>& arguments);
+
+  private:
+    explicit LedgerTool(LedgerToolOptions options);
+
+    LedgerToolStatus dispatch();
+    LedgerToolStatus list(bool ranked);
+    LedgerToolStatus show();
+    LedgerToolStatus set();
+    LedgerToolStatus remove();
+    LedgerToolStatus rename();
+    LedgerToolStatus check();
+    LedgerToolStatus repair();
+    LedgerToolStatus bulletins();
+    LedgerToolStatus newMonth();
+
+    LedgerContents read(bool mending);
+    // The first record of the player `name`; ends the command when none.
+    const LedgerRow& player(const LedgerContents& contents, const std::string& name) const;
+    void writeRecord(const LedgerRow& row);
+    // The bulletins' names: the configuration's lines 6 and 7, or the
+    // defaults.
+    std::pair<std::string, std::string> bulletinNames();
+    void publish(const std::pair<std::string, std::string>& names);
+    // Runs `body` under the ledger's lock; with --config, a change that is
+    // made rewrites the bulletins after it.
+    LedgerToolStatus change(const std::function<LedgerToolStatus()>& body, bool rewritesBulletins);
+    void noteDamage(const LedgerContents& contents) const;
+
+    LedgerToolOptions options_;
+    LedgerPlace place_;
+    PosixFileService files_;
+    PosixClock clock_;
+};
+
+}  // namespace rattlebone

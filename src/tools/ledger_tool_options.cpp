@@ -1,0 +1,221 @@
+#include "tools/ledger_tool_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+#include "ledger/ledger_field.h"
+#include "text/cp437.h"
+
+namespace rattlebone {
+namespace {
+
+using Command = LedgerToolOptions::Command;
+
+struct CommandShape {
+    Command command;
+    std::size_t fewest;
+    std::size_t most;
+    const char* arguments;  // as the usage error names them
+};
+
+const std::map<std::string, CommandShape>& commands() {
+    static const std::map<std::string, CommandShape> table = {
+        {"help", {Command::kHelp, 0, 0, ""}},
+        {"list", {Command::kList, 0, 0, ""}},
+        {"top", {Command::kTop, 0, 1, " [N]"}},
+        {"show", {Command::kShow, 1, 1, " NAME"}},
+        {"set", {Command::kSet, 1, 1, " NAME"}},
+        {"delete", {Command::kDelete, 1, 1, " NAME"}},
+        {"rename", {Command::kRename, 2, 2, " OLD NEW"}},
+        {"check", {Command::kCheck, 0, 0, ""}},
+        {"repair", {Command::kRepair, 0, 0, ""}},
+        {"bulletins", {Command::kBulletins, 0, 0, ""}},
+        {"new-month", {Command::kNewMonth, 0, 0, ""}},
+    };
+    return table;
+}
+
+LedgerToolOptions usage(std::string why) {
+    LedgerToolOptions options;
+    options.error = std::move(why);
+    return options;
+}
+
+// A name given on the command line (UTF-8) in the ledger's form; the
+// reason in `why` when it cannot be one.
+std::string ledgerName(const std::string& given, std::string& why) {
+    std::string bytes;
+    try {
+        bytes = Cp437::fromUtf8(given);
+    } catch (const std::invalid_argument&) {
+        why = "the name '" + given + "' has a character that code page 437 lacks";
+        return "";
+    }
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            why = "the name '" + given + "' holds a control character";
+            return "";
+        }
+    }
+    std::string name = LedgerField::playerName(bytes);
+    if (LedgerField::isBlank(name)) why = "a name must not be empty";
+    return name;
+}
+
+bool wholeNumber(const std::string& text, long long& value) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc{} && end == text.data() + text.size();
+}
+
+}  // namespace
+
+LedgerToolOptions LedgerToolOptions::parse(const std::vector<std::string>& arguments) {
+    LedgerToolOptions options;
+    std::vector<std::string> rest;
+    bool optionsEnded = false;
+    bool formatGiven = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string arg = arguments[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            rest.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") return LedgerToolOptions{};
+        if (arg == "--json" || arg == "--csv") {
+            if (formatGiven) return usage("give one of --json and --csv, once");
+            formatGiven = true;
+            options.format =
+                arg == "--json" ? LedgerListing::Format::kJson : LedgerListing::Format::kCsv;
+            continue;
+        }
+        // The options that take a value, as "--name VALUE" or "--name=VALUE".
+        std::string name = arg, value;
+        const std::size_t equals = arg.find('=');
+        if (equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+        }
+        static const char* const kValued[] = {"--ledger", "--config", "--account",
+                                              "--plays",  "--date",   "--lock-wait"};
+        bool known = false;
+        for (const char* valued : kValued) known = known || name == valued;
+        if (!known) return usage("unknown option '" + arg + "'");
+        if (equals == std::string::npos) {
+            if (i + 1 >= arguments.size()) return usage(name + " wants a value");
+            value = arguments[++i];
+        }
+        auto once = [&](bool given) { return given ? name + " given twice" : std::string(); };
+        std::string twice;
+        if (name == "--ledger") {
+            twice = once(!options.ledgerPath.empty());
+            if (value.empty()) return usage("--ledger wants a path");
+            options.ledgerPath = value;
+        } else if (name == "--config") {
+            twice = once(!options.configPath.empty());
+            if (value.empty()) return usage("--config wants a path");
+            options.configPath = value;
+        } else if (name == "--account") {
+            twice = once(options.account.has_value());
+            double account = 0;
+            auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), account);
+            if (error != std::errc{} || end != value.data() + value.size() ||
+                !std::isfinite(account) || account < 0)
+                return usage("--account wants a number of 0 or more, not '" + value + "'");
+            options.account = account;
+        } else if (name == "--plays") {
+            twice = once(options.plays.has_value());
+            long long plays = 0;
+            if (!wholeNumber(value, plays) || plays < 0 || plays > 32767)
+                return usage("--plays wants a whole number from 0 to 32767, not '" + value + "'");
+            options.plays = static_cast<int>(plays);
+        } else if (name == "--date") {
+            twice = once(options.date.has_value());
+            if (!LedgerField::isCalendarDate(value))
+                return usage("--date wants a date MM-DD-YYYY, not '" + value + "'");
+            options.date = value;
+        } else {
+            double seconds = 0;
+            auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+            if (error != std::errc{} || end != value.data() + value.size() || !(seconds >= 0))
+                return usage("--lock-wait wants seconds, not '" + value + "'");
+            options.lockWait = seconds;
+        }
+        if (!twice.empty()) return usage(twice);
+    }
+
+    if (rest.empty()) return usage("no subcommand given");
+    auto found = commands().find(rest[0]);
+    if (found == commands().end()) return usage("unknown subcommand '" + rest[0] + "'");
+    const std::string& word = found->first;
+    const CommandShape& shape = found->second;
+    options.command = shape.command;
+    const std::size_t given = rest.size() - 1;
+    if (given < shape.fewest || given > shape.most)
+        return usage(shape.most == 0 ? word + " takes no arguments"
+                                     : "usage: rattlebone ledger " + word + shape.arguments);
+    if (shape.command == Command::kTop && given == 1) {
+        long long count = 0;
+        if (!wholeNumber(rest[1], count) || count < 1)
+            return usage("top wants a number of players of 1 or more, not '" + rest[1] + "'");
+        options.count = static_cast<std::size_t>(count);
+    } else {
+        for (std::size_t i = 1; i < rest.size(); ++i) {
+            std::string why;
+            std::string nameText = ledgerName(rest[i], why);
+            if (!why.empty()) return usage(why);
+            options.names.push_back(nameText);
+        }
+    }
+    const bool listing = options.command == Command::kList || options.command == Command::kTop ||
+                         options.command == Command::kShow;
+    if (formatGiven && !listing) return usage("--json and --csv are for list, top and show");
+    const bool fields = options.account || options.plays || options.date;
+    if (fields && options.command != Command::kSet)
+        return usage("--account, --plays and --date are for set");
+    if (options.command == Command::kSet && !fields)
+        return usage("set wants --account, --plays or --date");
+    if (options.command == Command::kRename && options.names[0] == options.names[1])
+        return usage("rename: the new name is the old one");
+    return options;
+}
+
+std::string LedgerToolOptions::helpText() {
+    return "usage: rattlebone ledger SUBCOMMAND [ARGUMENTS] [--ledger PATH] [--config CONFIG]\n"
+           "\n"
+           "Shows and mends the players' ledger, crapuser.dat, in the door's directory\n"
+           "(the current one) or at --ledger PATH. A change waits up to 30 s for the lock\n"
+           "the door takes (crapuser.lck beside the ledger).\n"
+           "\n"
+           "  list                 every player: name, last play, plays that day, account\n"
+           "  top [N]              the N largest accounts (10), ranked as the bulletins rank\n"
+           "  show NAME            one player\n"
+           "  set NAME [--account X] [--plays N] [--date MM-DD-YYYY]\n"
+           "                       change a player's account, plays today or last play\n"
+           "  delete NAME          remove the player (every record of the name)\n"
+           "  rename OLD NEW       give a player a new name (not one that has a record)\n"
+           "  check                what is wrong with the file; status 0 only when nothing\n"
+           "  repair               mend what check finds, keeping the file as it was in\n"
+           "                       crapuser.dat.bak-YYYYMMDD-HHMMSS\n"
+           "  bulletins            write both score bulletins from the ledger now\n"
+           "  new-month            start a new month now, keeping last month's ledger and\n"
+           "                       bulletins under dated names\n"
+           "  web FILE             write the standings as the web page FILE and its JSON\n"
+           "                       file beside it, from the ledger now\n"
+           "  --ledger PATH        the ledger file, or the directory that holds it\n"
+           "  --config CONFIG      the door's configuration, for the bulletins' names (its\n"
+           "                       lines 6 and 7; RATLBONE.BBS and RATLBONE.SCR without it);\n"
+           "                       with it, every change rewrites the bulletins too\n"
+           "  --json, --csv        list, top and show for scripts\n"
+           "\n"
+           "Names are matched as the door matches them: in upper case, by the first 30\n"
+           "characters.\n";
+}
+
+}  // namespace rattlebone
