@@ -95,6 +95,9 @@ class LockTimingFiles final : public FileService {
     bool renameIfFree(const std::string& f, const std::string& t, Where w) override {
         return inner_.renameIfFree(f, t, w);
     }
+    bool copyIfFree(const std::string& f, const std::string& t, Where w) override {
+        return inner_.copyIfFree(f, t, w);
+    }
     std::string resolvedPath(const std::string& p) override { return inner_.resolvedPath(p); }
     void replaceFile(const std::string& p, std::string_view c, Where w) override {
         inner_.replaceFile(p, c, w);

@@ -7,47 +7,23 @@
 
 #include "door/command_line_options.h"
 #include "door/door_call.h"
-#include "platform/posix_clock.h"
-#include "platform/posix_file_service.h"
 #include "runtime/posix_runtime.h"
 #include "tools/ledger_tool.h"
-#include "tools/ledger_web_command.h"
 
 using rattlebone::CommandLineOptions;
 using rattlebone::ExitStatus;
 
-namespace {
-
-// `rattlebone ledger web ...`: the standings' web page from the ledger,
-// outside any call.
-int ledgerWebCommand(int argc, char** argv) {
-    const std::vector<std::string> words(argv + 2, argv + argc);
-    rattlebone::PosixFileService files;
-    rattlebone::PosixClock clock;
-    std::string message;
-    const rattlebone::LedgerToolStatus status =
-        rattlebone::LedgerWebCommand::run(words, files, clock, message);
-    if (status == rattlebone::LedgerToolStatus::kDone)
-        std::printf("%s\n", message.c_str());
-    else
-        std::fprintf(stderr, "rattlebone ledger: %s\n", message.c_str());
-    return static_cast<int>(status);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     // The sysop's ledger tool runs before anything of a call is set up: no
     // screen, no caller's line.
-    if (argc >= 2 && std::string(argv[1]) == "ledger") {
-        if (argc >= 3 && std::string(argv[2]) == "web") return ledgerWebCommand(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "ledger")
         return rattlebone::LedgerTool::run(std::vector<std::string>(argv + 2, argv + argc));
-    }
     CommandLineOptions options = CommandLineOptions::parse(argc, argv);
     switch (options.action) {
         case CommandLineOptions::Action::kHelp:
-            std::fputs((CommandLineOptions::helpText() + "\n" + rattlebone::LedgerToolOptions::helpText()).c_str(),
-                       stdout);
+            // The door's options, then the ledger tool's.
+            std::fputs(CommandLineOptions::helpText().c_str(), stdout);
+            std::fputs(("\n" + rattlebone::LedgerToolOptions::helpText()).c_str(), stdout);
             return 0;
         case CommandLineOptions::Action::kVersion:
             std::fputs(CommandLineOptions::versionText().c_str(), stdout);

@@ -1,11 +1,13 @@
 #include "door/command_line_options.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "call/call_context.h"
 #include "call/node_number.h"
+#include "text/option_reader.h"
 #include "text/text.h"
 
 namespace rattlebone {
@@ -34,43 +36,36 @@ std::string addPort(SerialDeviceTable& ports, std::string_view value) {
     return "";
 }
 
-// The value of the option `name` when `arg` is it: "--name VALUE" (the next
-// argument, taken) or "--name=VALUE". Nothing when `arg` is another option,
-// or when the value is missing or empty, which `why` then tells.
-std::optional<std::string_view> valueOf(std::string_view arg, std::string_view name, int& i,
-                                        int argc, const char* const* argv, std::string& why) {
-    std::string_view value;
-    if (arg == name) {
-        if (i + 1 < argc) value = argv[++i];
-    } else if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
-        value = arg.substr(name.size() + 1);
-    } else {
-        return std::nullopt;
-    }
-    if (!value.empty()) return value;
-    why = std::string(name) + (name == "--node"  ? " wants a number"
-                               : name == "--bbs" ? " wants a board's name"
-                                                 : " wants a path");
-    return std::nullopt;
+// What a value-taking option wants when it is given none.
+std::string wantsValue(const std::string& name) {
+    return name + (name == "--node"  ? " wants a number"
+                   : name == "--bbs" ? " wants a board's name"
+                                     : " wants a path");
 }
 
 }  // namespace
 
 CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) {
     CommandLineOptions options;
-    std::vector<std::string_view> rest;
-    std::string why;  // a value-taking option given without its value
-    bool optionsEnded = false;
+    std::vector<std::string> rest;
     bool bbsGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+    OptionReader reader(std::vector<std::string>(argv + std::min(argc, 1), argv + argc),
+                        {"--port", "--dropfile", "--log", "--node", "--web", "--bbs"});
+    while (std::optional<OptionReader::Item> item = reader.next()) {
+        const std::string& arg = item->word;
+        if (item->operand) {
             rest.push_back(arg);
             continue;
         }
-        if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--help" || arg == "-h") {
+        if (arg == "--port") {
+            if (!item->value) return usage("--port wants COMn=DEVICE");
+            const std::string why = addPort(options.ports, *item->value);
+            if (!why.empty()) return usage(why);
+            continue;
+        }
+        if (item->value && item->value->empty()) return usage(wantsValue(arg));
+        const std::string value = item->value.value_or("");
+        if (arg == "--help" || arg == "-h") {
             CommandLineOptions help;
             help.action = Action::kHelp;
             return help;
@@ -78,38 +73,34 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
             CommandLineOptions version;
             version.action = Action::kVersion;
             return version;
-        } else if (arg == "--port") {
-            if (i + 1 >= argc) return usage("--port wants COMn=DEVICE");
-            why = addPort(options.ports, argv[++i]);
-            if (!why.empty()) return usage(why);
-        } else if (arg.starts_with("--port=")) {
-            why = addPort(options.ports, arg.substr(7));
-            if (!why.empty()) return usage(why);
-        } else if (auto value = valueOf(arg, "--dropfile", i, argc, argv, why)) {
-            if (!options.call.dropFilePath.empty()) return usage("--dropfile given twice");
-            options.call.dropFilePath = std::string(*value);
-        } else if (auto value = valueOf(arg, "--log", i, argc, argv, why)) {
-            if (!options.call.logPath.empty()) return usage("--log given twice");
-            options.call.logPath = std::string(*value);
-        } else if (auto value = valueOf(arg, "--node", i, argc, argv, why)) {
-            if (!options.call.node.empty()) return usage("--node given twice");
-            options.call.node = nodeNumber(*value);
-            if (options.call.node.empty())
-                return usage("--node wants a number from 0 to 65535, not '" + std::string(*value) +
-                             "'");
-        } else if (auto value = valueOf(arg, "--web", i, argc, argv, why)) {
-            if (!options.call.webPage.empty()) return usage("--web given twice");
-            options.call.webPage = std::string(*value);
+        } else if (arg == "--dropfile" || arg == "--log" || arg == "--node" || arg == "--web" ||
+                   arg == "--bbs") {
+            if (!item->value) return usage(wantsValue(arg));
+            if (arg == "--dropfile") {
+                if (!options.call.dropFilePath.empty()) return usage("--dropfile given twice");
+                options.call.dropFilePath = value;
+            } else if (arg == "--log") {
+                if (!options.call.logPath.empty()) return usage("--log given twice");
+                options.call.logPath = value;
+            } else if (arg == "--node") {
+                if (!options.call.node.empty()) return usage("--node given twice");
+                options.call.node = nodeNumber(value);
+                if (options.call.node.empty())
+                    return usage("--node wants a number from 0 to 65535, not '" + value + "'");
+            } else if (arg == "--web") {
+                if (!options.call.webPage.empty()) return usage("--web given twice");
+                options.call.webPage = value;
+            } else {
+                std::optional<BbsSoftware> bbs = bbsSoftwareNamed(value);
+                if (!bbs)
+                    return usage("--bbs wants one of " + std::string(bbsSoftwareChoices()) +
+                                 ", not '" + value + "'");
+                if (bbsGiven) return usage("--bbs given twice");
+                bbsGiven = true;
+                options.call.bbs = *bbs;
+            }
         } else if (arg == "--utf8") {
             options.call.utf8 = true;
-        } else if (auto value = valueOf(arg, "--bbs", i, argc, argv, why)) {
-            std::optional<BbsSoftware> bbs = bbsSoftwareNamed(*value);
-            if (!bbs)
-                return usage("--bbs wants one of " + std::string(bbsSoftwareChoices()) +
-                             ", not '" + std::string(*value) + "'");
-            if (bbsGiven) return usage("--bbs given twice");
-            bbsGiven = true;
-            options.call.bbs = *bbs;
         } else if (arg == "--console" || arg == "--local-logon") {
             // --local-logon is the option's earlier name.
             options.call.console = true;
@@ -120,15 +111,13 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
             options.call.telnet = role;
         } else if (arg == "--real-names") {
             options.call.realNames = true;
-        } else if (!why.empty()) {
-            return usage(why);
         } else {
-            return usage("unknown option '" + std::string(arg) + "'");
+            return usage("unknown option '" + arg + "'");
         }
     }
     // One configuration path or LOCAL; an argument of blanks alone (a
     // board's empty field) is none.
-    std::erase_if(rest, [](std::string_view word) {
+    std::erase_if(rest, [](const std::string& word) {
         return word.find_first_not_of(' ') == std::string_view::npos;
     });
     if (rest.size() > 1) {

@@ -24,6 +24,11 @@ int daysIn(int month, int year) {
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
+// "MM-DD-YYYY" as the month "YYYY-MM".
+std::string monthText(const std::string& date) {
+    return date.substr(6, 4) + "-" + date.substr(0, 2);
+}
+
 }  // namespace
 
 std::optional<int> MonthlyPurge::monthOf(std::string_view date) {
@@ -84,8 +89,19 @@ void MonthlyPurge::run(const std::string& bulletinFile, const std::string& score
     const std::optional<int> ledgerMonth = monthOf(*date);
     const std::optional<int> thisMonth = monthOf(clock_.dateText());
     if (!ledgerMonth || !thisMonth || *ledgerMonth >= *thisMonth) return;
+    keep(*ledger, bulletinFile, scoreFile, monthText(*date));
+}
 
-    const std::string month = date->substr(6, 4) + "-" + date->substr(0, 2);
+MonthlyPurge::Kept MonthlyPurge::startNow(const std::string& ledger,
+                                          const std::string& bulletinFile,
+                                          const std::string& scoreFile) {
+    const std::optional<std::string> date = firstDate(ledger);
+    const bool dated = date && monthOf(*date);
+    return keep(ledger, bulletinFile, scoreFile, monthText(dated ? *date : clock_.dateText()));
+}
+
+MonthlyPurge::Kept MonthlyPurge::keep(const std::string& ledger, const std::string& bulletinFile,
+                                      const std::string& scoreFile, const std::string& month) {
     // The bulletins go first and the ledger last: should the door die in
     // between, the next call finds the old ledger and keeps it then.
     std::vector<std::string> moving;
@@ -93,35 +109,36 @@ void MonthlyPurge::run(const std::string& bulletinFile, const std::string& score
         if (!bulletin.empty() && (moving.empty() || moving.back() != bulletin) &&
             files_.entryKind(bulletin) == FileService::EntryKind::kRegularFile)
             moving.push_back(bulletin);
-    moving.push_back(*ledger);
+    moving.push_back(ledger);
     int copy = freeCopy(moving, month);
-
-    std::vector<std::string> bulletinsKept;
+    Kept kept;
     for (std::size_t i = 0; i + 1 < moving.size(); ++i) {
-        const std::string kept = datedName(moving[i], month, copy);
+        const std::string dated = datedName(moving[i], month, copy);
         // A name taken since it was looked at leaves the bulletin to be
         // replaced by the next store, as before any month was kept.
         if (whileDoing("keep last month's score bulletin", moving[i],
-                       [&] { return files_.renameIfFree(moving[i], kept); }))
-            bulletinsKept.push_back(kept);
+                       [&] { return files_.renameIfFree(moving[i], dated); }))
+            kept.bulletins.emplace_back(moving[i], dated);
     }
-    std::string ledgerKept = datedName(*ledger, month, copy);
-    while (!whileDoing("keep last month's ledger", *ledger,
-                       [&] { return files_.renameIfFree(*ledger, ledgerKept); })) {
-        std::vector<std::string> only{*ledger};
+    std::string ledgerKept = datedName(ledger, month, copy);
+    while (!whileDoing("keep last month's ledger", ledger,
+                       [&] { return files_.renameIfFree(ledger, ledgerKept); })) {
+        std::vector<std::string> only{ledger};
         copy = freeCopy(only, month);
-        ledgerKept = datedName(*ledger, month, copy);
+        ledgerKept = datedName(ledger, month, copy);
     }
-    note(ledgerKept, bulletinsKept);
+    kept.ledger = {ledger, ledgerKept};
+    note(kept);
+    return kept;
 }
 
-void MonthlyPurge::note(const std::string& ledgerKept,
-                        const std::vector<std::string>& bulletinsKept) {
+void MonthlyPurge::note(const Kept& kept) {
     std::string line = programName_ + " NEW MONTH on " + clock_.dateText() + " at " +
-                       clock_.timeText() + ": last month's ledger kept as " + ledgerKept;
-    if (bulletinsKept.size() == 1) line += ", the score bulletin as " + bulletinsKept[0];
-    if (bulletinsKept.size() == 2)
-        line += ", the score bulletins as " + bulletinsKept[0] + " and " + bulletinsKept[1];
+                       clock_.timeText() + ": last month's ledger kept as " + kept.ledger.second;
+    if (kept.bulletins.size() == 1) line += ", the score bulletin as " + kept.bulletins[0].second;
+    if (kept.bulletins.size() == 2)
+        line += ", the score bulletins as " + kept.bulletins[0].second + " and " +
+                kept.bulletins[1].second;
     whileDoing("write the failure log", DoorFiles::kFailureLog, [&] {
         FileGuard log(files_, files_.openAppend(DoorFiles::kFailureLog));
         files_.write(log.handle(), line + "\r\n");

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -21,8 +22,17 @@ namespace rattlebone {
 // it is. A dated name that is taken already is never replaced; the month's
 // files then take the first free copy number, crapuser-2026-12.2.dat and
 // so on, the same for all three.
+//
+// The sysop's `rattlebone ledger new-month` starts a month by hand through
+// the same steps (startNow), under the same names, logged the same way.
 class MonthlyPurge {
   public:
+    // What was kept: each file's name before and after.
+    struct Kept {
+        std::pair<std::string, std::string> ledger;
+        std::vector<std::pair<std::string, std::string>> bulletins;
+    };
+
     // Copies of one month's files kept at most; past that the purge fails.
     static constexpr int kMostCopies = 999;
 
@@ -33,6 +43,11 @@ class MonthlyPurge {
     // that of nodes starting at once only one purges. The bulletins are the
     // configuration's two names ("" for none); only regular files are moved.
     void run(const std::string& bulletinFile, const std::string& scoreFile);
+    // Keeps the ledger `ledger` and the bulletins now, whatever the month:
+    // under record 1's month, or today's when record 1 bears no date. Run
+    // with the ledger's lock held; the ledger must be there.
+    Kept startNow(const std::string& ledger, const std::string& bulletinFile,
+                  const std::string& scoreFile);
 
     // The month of a MM-DD-YYYY date counted from year 0 (year × 12 +
     // month − 1); none for a text that is no valid date.
@@ -46,7 +61,11 @@ class MonthlyPurge {
     std::optional<std::string> firstDate(const std::string& ledger);
     // The first copy number under which every one of `paths` is free.
     int freeCopy(const std::vector<std::string>& paths, std::string_view month);
-    void note(const std::string& ledgerKept, const std::vector<std::string>& bulletinsKept);
+    // Renames the month's files (the bulletins that are regular files,
+    // then the ledger) to their dated names and logs it.
+    Kept keep(const std::string& ledger, const std::string& bulletinFile,
+              const std::string& scoreFile, const std::string& month);
+    void note(const Kept& kept);
 
     FileService& files_;
     Clock& clock_;

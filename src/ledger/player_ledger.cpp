@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ledger/ledger_files.h"
+#include "ledger/ledger_lock.h"
 #include "ledger/monthly_purge.h"
 #include "ledger/play_day.h"
 #include "ledger/store_follow_up.h"
@@ -45,46 +46,24 @@ void countPlay(PlayerRecord& record, const std::string& day) {
 
 }  // namespace
 
-// Holds the ledger's lock from construction to destruction. While another
-// node holds it the call goes on being served: the wait is blocked in the
-// kernel, which hands the lock over the moment it is released, and wakes
-// every kLockWaitSlice (or at once for a signal) so that signals, hot keys
-// and the carrier are seen; a stuck node delays this one's caller but never
-// holds the call beyond its own end.
+// Holds the ledger's lock from construction to destruction; the wait for
+// it serves the call (see LedgerLock) and fails the call after 30 s.
 class PlayerLedger::Lock {
   public:
     explicit Lock(PlayerLedger& ledger)
-        : guard_(ledger.runtime_.files(),
-                 whileDoing("lock the ledger", LedgerFiles::kLockName, [&] {
-                     return ledger.runtime_.files().openRecordFile(LedgerFiles::kLockName, 1);
-                 })) {
-        RuntimeServices& runtime = ledger.runtime_;
-        auto locked = [&](double seconds) {
-            return whileDoing("lock the ledger", LedgerFiles::kLockName, [&] {
-                return seconds > 0 ? runtime.waitForLock(guard_.handle(), seconds)
-                                   : runtime.files().tryLockExclusive(guard_.handle());
-            });
-        };
-        if (locked(0)) return;
-        const double start = runtime.clock().elapsedSeconds();
-        for (;;) {
-            ledger.supervisor_.pollPoint();
-            ledger.supervisor_.checkCarrier();
-            const double waited = runtime.clock().elapsedSeconds() - start;
-            if (waited >= kLockWaitLimit) {
-                whileDoing("lock the ledger", LedgerFiles::kLockName, [] {
-                    raiseFailure(FailureCode::kPermissionDenied,
-                                 "another node has held it for " +
-                                     std::to_string(static_cast<int>(kLockWaitLimit)) + " seconds",
-                                 LedgerFiles::kLockName);
-                });
-            }
-            if (locked(std::min(kLockWaitSlice, kLockWaitLimit - waited))) return;
-        }
+        : lock_(ledger.runtime_.files(), ledger.runtime_.clock(),
+                {[&runtime = ledger.runtime_](int handle, double seconds) {
+                     return runtime.waitForLock(handle, seconds);
+                 },
+                 [&supervisor = ledger.supervisor_] {
+                     supervisor.pollPoint();
+                     supervisor.checkCarrier();
+                 }}) {
+        lock_.acquireOrFail();
     }
 
   private:
-    FileGuard guard_;
+    LedgerLock lock_;
 };
 
 PlayerLedger::PlayerLedger(RuntimeServices& runtime, CallContext& call,

@@ -29,10 +29,6 @@ class StoreFollowUp;
 class PlayerLedger {
   public:
     static constexpr double kStartingAccount = 250;
-    // How long a node waits for another node to release the lock before
-    // the operation fails, and how often the wait wakes to serve the call.
-    static constexpr double kLockWaitLimit = 30;
-    static constexpr double kLockWaitSlice = 0.25;
 
     // The score bulletins `bulletinFile` and `scoreFile` name are kept
     // with the ledger at a new month (both read then, so the configuration

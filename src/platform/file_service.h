@@ -88,6 +88,11 @@ class FileService {
     // directory; the rename reaches the disk with it.
     virtual bool renameIfFree(const std::string& from, const std::string& to,
                               Where where = Where::current()) = 0;
+    // Copies the regular file `from` to the new file `to`, flushed to the
+    // disk with its directory entry: false, and nothing written, when `to`
+    // exists. On any other failure no part of `to` is left.
+    virtual bool copyIfFree(const std::string& from, const std::string& to,
+                            Where where = Where::current()) = 0;
     // The absolute path a write to `path` would put in place: its directory
     // with symbolic links and ".." resolved as far as it exists, its last
     // component as written (a file put in place there replaces a link

@@ -17,6 +17,10 @@ InterruptTimer::InterruptTimer(double seconds) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
     ::sigaction(SIGALRM, &action, &saved_);
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    ::pthread_sigmask(SIG_UNBLOCK, &alarm, &savedMask_);
     const double whole = std::floor(seconds);
     itimerval timer{};
     timer.it_value.tv_sec = static_cast<time_t>(whole);
@@ -31,6 +35,7 @@ InterruptTimer::~InterruptTimer() {
     itimerval off{};
     ::setitimer(ITIMER_REAL, &off, nullptr);
     ::sigaction(SIGALRM, &saved_, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
 }
 
 }  // namespace rattlebone

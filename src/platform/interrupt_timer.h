@@ -8,8 +8,10 @@ namespace rattlebone {
 // SA_RESTART, so that a system call that blocks with no timeout of its own
 // (a lock wait) returns with EINTR. It comes again and again, not once, so
 // that a signal sent just before the call begins to block cannot leave it
-// blocked for good. The door arms no other interval timer; the old handler
-// is put back when the timer goes.
+// blocked for good. SIGALRM is unblocked while the timer lives, since a
+// board may start the door with it blocked, and the wait would then never
+// end. The door arms no other interval timer; the old handler and signal
+// mask are put back when the timer goes.
 class InterruptTimer {
   public:
     explicit InterruptTimer(double seconds);
@@ -19,6 +21,7 @@ class InterruptTimer {
 
   private:
     struct sigaction saved_ {};
+    sigset_t savedMask_{};
 };
 
 }  // namespace rattlebone

@@ -11,10 +11,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/regular_file.h"
 #include "text/text.h"
 
 namespace rattlebone {
 namespace {
+
+// Bytes read and written at once by a copy.
+constexpr std::size_t kCopyChunk = 256 * 1024;
 
 // The directory part of a path, with its slash ("" for none), and the name.
 std::string folderOf(const std::string& path) {
@@ -24,17 +28,6 @@ std::string folderOf(const std::string& path) {
 
 std::string nameOf(const std::string& path) {
     return path.substr(folderOf(path).size());
-}
-
-void syncFolder(const std::string& path) {
-    // Some file systems cannot sync a directory; the rename is made either
-    // way.
-    const std::string folder = folderOf(path);
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
 }
 
 }  // namespace
@@ -101,7 +94,49 @@ bool PosixDirectory::renameIfFree(const std::string& from, const std::string& to
         if (errno == EEXIST) return false;
         raiseSystemFailure(errno, absolute(from), where);
     }
-    syncFolder(to);
+    RegularFile::syncDirectoryOf(to);
+    return true;
+}
+
+bool PosixDirectory::copyIfFree(const std::string& from, const std::string& to, Where where) {
+    int in = RegularFile::open(from, O_RDONLY, absolute(from), where);
+    struct stat info {};
+    (void)::fstat(in, &info);
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                     info.st_mode & 0666);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        if (err == EEXIST) return false;
+        raiseSystemFailure(err, absolute(to), where);
+    }
+    auto fail = [&](int err, const std::string& path) {
+        ::close(in);
+        ::close(out);
+        ::unlink(to.c_str());
+        raiseSystemFailure(err, absolute(path), where);
+    };
+    std::string buffer(kCopyChunk, '\0');
+    for (;;) {
+        ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) fail(errno, from);
+        if (got == 0) break;
+        for (ssize_t done = 0; done < got;) {
+            ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) fail(errno, to);
+            done += put;
+        }
+    }
+    if (::fsync(out) != 0) fail(errno, to);
+    ::close(in);
+    if (::close(out) != 0) {
+        const int err = errno;
+        ::unlink(to.c_str());
+        raiseSystemFailure(err, absolute(to), where);
+    }
+    RegularFile::syncDirectoryOf(to);
     return true;
 }
 

@@ -22,6 +22,7 @@ class PosixDirectory {
     static std::vector<std::string> spellingsOf(const std::string& path,
                                                 const std::string& resolved);
     static bool renameIfFree(const std::string& from, const std::string& to, Where where);
+    static bool copyIfFree(const std::string& from, const std::string& to, Where where);
     static std::string resolvedPath(const std::string& resolved);
 };
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/door_failure.h"
+#include "platform/regular_file.h"
 #include "platform/whole_file_lock.h"
 
 namespace rattlebone {
@@ -29,17 +30,6 @@ std::string printable(const std::string& name) {
     return shown + "\"";
 }
 
-// Why a file that is no regular file is not read, for the sysop.
-std::string notRegular(mode_t mode) {
-    const char* kind = S_ISFIFO(mode)   ? "a FIFO"
-                       : S_ISCHR(mode)  ? "a character device"
-                       : S_ISBLK(mode)  ? "a block device"
-                       : S_ISSOCK(mode) ? "a socket"
-                                        : nullptr;
-    return kind == nullptr ? "it is not a regular file"
-                           : std::string("it is ") + kind + ", not a regular file";
-}
-
 }  // namespace
 
 PosixFileService::PosixFileService(std::string baseDirectory) : base_(std::move(baseDirectory)) {}
@@ -55,30 +45,8 @@ std::string PosixFileService::resolve(const std::string& path) const {
 
 int PosixFileService::openRegular(const std::string& path, int flags, Where where,
                                   std::uint64_t* size) {
-    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the
-    // file is then taken only when it is a regular file, so that a device
-    // such as /dev/zero is never read without end.
     const std::string target = resolve(path);
-    int fd = ::open(target.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0) raiseSystemFailure(errno, shown(target), where);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        int err = errno;
-        ::close(fd);
-        raiseSystemFailure(err, shown(target), where);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        raiseSystemFailure(EISDIR, shown(target), where);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        raiseFailure(FailureCode::kPathFileAccess, notRegular(info.st_mode), shown(target), where);
-    }
-    int status = ::fcntl(fd, F_GETFL);
-    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-    if (size != nullptr) *size = static_cast<std::uint64_t>(info.st_size);
-    return fd;
+    return RegularFile::open(target, flags, shown(target), where, size);
 }
 
 int PosixFileService::add(OpenFile file, Where where) {
@@ -356,13 +324,8 @@ void PosixFileService::replaceFile(const std::string& path, std::string_view con
     fd = -1;
     if (closed != 0) fail(errno);
     if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
-    // The rename itself reaches the disk with the directory. Some file
-    // systems cannot sync a directory; the new file is in place either way.
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
+    // The rename itself reaches the disk with the directory.
+    RegularFile::syncDirectoryOf(target);
 }
 
 void PosixFileService::remove(const std::string& path, Where where) {

@@ -57,6 +57,10 @@ class PosixFileService final : public FileService {
                       Where where = Where::current()) override {
         return PosixDirectory::renameIfFree(resolve(from), resolve(to), where);
     }
+    bool copyIfFree(const std::string& from, const std::string& to,
+                    Where where = Where::current()) override {
+        return PosixDirectory::copyIfFree(resolve(from), resolve(to), where);
+    }
     std::string resolvedPath(const std::string& path) override {
         return PosixDirectory::resolvedPath(resolve(path));
     }

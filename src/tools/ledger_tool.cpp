@@ -4,18 +4,19 @@
 #include <cstdio>
 #include <exception>
 
+#include "call/call_context.h"
 #include "call/door_config.h"
 #include "ledger/ledger_field.h"
 #include "ledger/ledger_files.h"
+#include "ledger/ledger_lock.h"
+#include "ledger/monthly_purge.h"
 #include "ledger/ledger_reader.h"
 #include "ledger/player_ledger.h"
 #include "ledger/player_record.h"
 #include "platform/file_guard.h"
 #include "platform/termination_hold.h"
-#include "platform/timed_file_lock.h"
-#include "platform/whole_file.h"
 #include "standings/score_bulletin.h"
-#include "tools/new_month.h"
+#include "standings/standings_page.h"
 
 namespace rattlebone {
 namespace {
@@ -120,12 +121,14 @@ LedgerToolStatus LedgerTool::dispatch() {
             return bulletins();
         case Command::kNewMonth:
             return newMonth();
+        case Command::kWeb:
+            return web();
     }
     return Status::kUsage;
 }
 
 LedgerContents LedgerTool::read(bool mending) {
-    if (!WholeFile::exists(place_.ledgerPath()))
+    if (files_.entryKind(place_.ledgerName) == FileService::EntryKind::kNone)
         throw Stop{Status::kNoLedger, "no ledger at " + place_.shown(place_.ledgerName) +
                                           " (run this in the door's directory, or give "
                                           "--ledger PATH)"};
@@ -256,7 +259,7 @@ LedgerToolStatus LedgerTool::repair() {
         place_.ledgerName + ".bak-" + stamp(clock_.dateText(), clock_.timeText());
     std::string backup = base;
     whileDoing("keep a copy of the ledger", place_.shown(base), [&] {
-        for (int copy = 2; !WholeFile::copyToNew(place_.ledgerPath(), place_.path(backup)); ++copy)
+        for (int copy = 2; !files_.copyIfFree(place_.ledgerName, backup); ++copy)
             backup = base + "-" + std::to_string(copy);
     });
     whileDoing("write the ledger", place_.shown(place_.ledgerName),
@@ -273,9 +276,9 @@ std::pair<std::string, std::string> LedgerTool::bulletinNames() {
         const DoorConfig defaults = DoorConfig::forLocalCall();
         names = {defaults.bulletinFile, defaults.scoreFile};
     } else {
-        if (!WholeFile::exists(options_.configPath))
-            throw Stop{Status::kNoLedger, "no configuration file " + options_.configPath};
         PosixFileService here;
+        if (here.entryKind(options_.configPath) == FileService::EntryKind::kNone)
+            throw Stop{Status::kNoLedger, "no configuration file " + options_.configPath};
         try {
             const DoorConfig config = readConfig(here, options_.configPath);
             names = {config.bulletinFile, config.scoreFile};
@@ -308,9 +311,8 @@ LedgerToolStatus LedgerTool::change(const std::function<LedgerToolStatus()>& bod
     const bool bulletins = rewritesBulletins && !options_.configPath.empty();
     if (bulletins) names = bulletinNames();
     const std::string lockShown = place_.shown(LedgerFiles::kLockName);
-    TimedFileLock lock =
-        whileDoing("lock the ledger", lockShown, [&] { return TimedFileLock(place_.lockPath()); });
-    if (!whileDoing("lock the ledger", lockShown, [&] { return lock.acquire(options_.lockWait); }))
+    LedgerLock lock(files_, clock_, {{}, {}, options_.lockWait});
+    if (!whileDoing("lock the ledger", lockShown, [&] { return lock.acquire(); }))
         throw Stop{Status::kLockHeld, "cannot lock the ledger " + lockShown + ": it was held for " +
                                           secondsText(options_.lockWait) +
                                           " (a play in progress, or a node that hangs); "
@@ -341,13 +343,47 @@ LedgerToolStatus LedgerTool::newMonth() {
                 say(place_.ledgerPath() + " holds no record: the month has begun already\n");
                 return Status::kDone;
             }
-            std::string firstDate;
-            if (!contents.players.empty() && contents.players.front().record == 1)
-                firstDate = contents.players.front().player.date;
-            for (const std::string& line : NewMonth::start(
-                     place_, files_, firstDate, clock_.dateText(), {names.first, names.second}))
-                say(line + "\n");
+            const CallContext program;
+            const MonthlyPurge::Kept kept =
+                MonthlyPurge(files_, clock_, program.programName)
+                    .startNow(place_.ledgerName, names.first, names.second);
+            say("kept last month's ledger as " + kept.ledger.second + "\n");
+            for (const auto& [bulletin, dated] : kept.bulletins)
+                say("kept last month's bulletin " + bulletin + " as " + dated + "\n");
+            whileDoing("write the ledger", place_.shown(place_.ledgerName),
+                       [&] { files_.replaceFile(place_.ledgerName, ""); });
             say("the month begins with an empty ledger\n");
+            return Status::kDone;
+        },
+        false);
+}
+
+LedgerToolStatus LedgerTool::web() {
+    // The page is named from the current directory, the ledger by --ledger.
+    const std::string ledgerPath = place_.ledgerPath();
+    if (options_.page == ledgerPath || StandingsPage::jsonPathFor(options_.page) == ledgerPath)
+        throw Stop{Status::kUsage, "the page or its JSON file would replace the ledger; " +
+                                       LedgerToolOptions::usageHint()};
+    read(false);
+    PosixFileService here;
+    StandingsPage::Target target{options_.page, ""};
+    if (!options_.configPath.empty()) {
+        try {
+            target.boardName = readConfig(here, options_.configPath).bbsName;
+        } catch (const DoorFailure& failure) {
+            throw Stop{failure.code == FailureCode::kFileNotFound ? Status::kNoLedger
+                                                                  : Status::kBadConfig,
+                       failure.sysopLine()};
+        }
+    }
+    return change(
+        [&] {
+            FileGuard ledger(here, whileDoing("open the ledger", ledgerPath, [&] {
+                                 return here.openRecordFile(ledgerPath, kRecordSize);
+                             }));
+            StandingsPage::writeFromLedger(here, clock_, ledger.handle(), target);
+            say("wrote " + options_.page + " and " + StandingsPage::jsonPathFor(options_.page) +
+                "\n");
             return Status::kDone;
         },
         false);

@@ -43,6 +43,7 @@ class LedgerTool {
     LedgerToolStatus repair();
     LedgerToolStatus bulletins();
     LedgerToolStatus newMonth();
+    LedgerToolStatus web();
 
     LedgerContents read(bool mending);
     // The first record of the player `name`; ends the command when none.

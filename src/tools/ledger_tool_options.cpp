@@ -1,17 +1,24 @@
 #include "tools/ledger_tool_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <map>
 #include <stdexcept>
 
 #include "ledger/ledger_field.h"
 #include "text/cp437.h"
+#include "text/option_reader.h"
 
 namespace rattlebone {
 namespace {
 
 using Command = LedgerToolOptions::Command;
+
+// The options that take a value, as "--name VALUE" or "--name=VALUE".
+constexpr std::string_view kValued[] = {"--ledger", "--config", "--account",
+                                        "--plays",  "--date",   "--lock-wait"};
 
 struct CommandShape {
     Command command;
@@ -33,6 +40,7 @@ const std::map<std::string, CommandShape>& commands() {
         {"repair", {Command::kRepair, 0, 0, ""}},
         {"bulletins", {Command::kBulletins, 0, 0, ""}},
         {"new-month", {Command::kNewMonth, 0, 0, ""}},
+        {"web", {Command::kWeb, 1, 1, " FILE"}},
     };
     return table;
 }
@@ -75,16 +83,12 @@ bool wholeNumber(const std::string& text, long long& value) {
 LedgerToolOptions LedgerToolOptions::parse(const std::vector<std::string>& arguments) {
     LedgerToolOptions options;
     std::vector<std::string> rest;
-    bool optionsEnded = false;
     bool formatGiven = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string arg = arguments[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+    OptionReader reader(arguments, {std::begin(kValued), std::end(kValued)});
+    while (std::optional<OptionReader::Item> item = reader.next()) {
+        const std::string& arg = item->word;
+        if (item->operand) {
             rest.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
             continue;
         }
         if (arg == "--help" || arg == "-h") return LedgerToolOptions{};
@@ -95,22 +99,13 @@ LedgerToolOptions LedgerToolOptions::parse(const std::vector<std::string>& argum
                 arg == "--json" ? LedgerListing::Format::kJson : LedgerListing::Format::kCsv;
             continue;
         }
-        // The options that take a value, as "--name VALUE" or "--name=VALUE".
-        std::string name = arg, value;
-        const std::size_t equals = arg.find('=');
-        if (equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-        }
-        static const char* const kValued[] = {"--ledger", "--config", "--account",
-                                              "--plays",  "--date",   "--lock-wait"};
-        bool known = false;
-        for (const char* valued : kValued) known = known || name == valued;
-        if (!known) return usage("unknown option '" + arg + "'");
-        if (equals == std::string::npos) {
-            if (i + 1 >= arguments.size()) return usage(name + " wants a value");
-            value = arguments[++i];
-        }
+        const std::string& name = arg;
+        if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued))
+            return usage("unknown option '" + arg + "'");
+        if (!item->value)
+            return usage(name + (name == "--ledger" || name == "--config" ? " wants a path"
+                                                                          : " wants a value"));
+        const std::string& value = *item->value;
         auto once = [&](bool given) { return given ? name + " given twice" : std::string(); };
         std::string twice;
         if (name == "--ledger") {
@@ -157,10 +152,15 @@ LedgerToolOptions LedgerToolOptions::parse(const std::vector<std::string>& argum
     const CommandShape& shape = found->second;
     options.command = shape.command;
     const std::size_t given = rest.size() - 1;
+    if (shape.command == Command::kWeb && (given != 1 || rest[1].empty()))
+        return usage(given > 1 ? "web takes one page, not '" + rest[1] + "' and '" + rest[2] + "'"
+                               : "web wants the page's file name");
     if (given < shape.fewest || given > shape.most)
         return usage(shape.most == 0 ? word + " takes no arguments"
                                      : "usage: rattlebone ledger " + word + shape.arguments);
-    if (shape.command == Command::kTop && given == 1) {
+    if (shape.command == Command::kWeb) {
+        options.page = rest[1];
+    } else if (shape.command == Command::kTop && given == 1) {
         long long count = 0;
         if (!wholeNumber(rest[1], count) || count < 1)
             return usage("top wants a number of players of 1 or more, not '" + rest[1] + "'");

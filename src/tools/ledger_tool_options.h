@@ -23,6 +23,7 @@ struct LedgerToolOptions {
         kRepair,
         kBulletins,
         kNewMonth,
+        kWeb,
     };
 
     Command command = Command::kHelp;
@@ -30,6 +31,7 @@ struct LedgerToolOptions {
     // 30 characters): one for show, set and delete, OLD and NEW for rename.
     std::vector<std::string> names;
     std::size_t count = 10;  // top N
+    std::string page;        // web FILE
     std::optional<double> account;
     std::optional<int> plays;
     std::optional<std::string> date;

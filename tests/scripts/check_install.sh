@@ -50,6 +50,10 @@ while IFS= read -r file; do
     rel="examples/${file#"$prefix/share/doc/rattlebone/examples/"}"
     grep -qx "$rel" <<<"$names" || { echo "installed but not in the manual page: $rel"; fail=1; }
 done < <(find "$prefix/share/doc/rattlebone/examples" -type f)
+# The guides the page points to.
+for guide in README.md docs/sysop-guide.md docs/developer-guide.md docs/boards/README.md; do
+    need "share/doc/rattlebone/$guide"
+done
 for script in examples/rattlebone-door.sh examples/recipes/telnet-socat.sh \
               examples/recipes/null-modem-socat.sh; do
     [ -x "$prefix/share/doc/rattlebone/$script" ] || { echo "$script is not executable"; fail=1; }

@@ -12,7 +12,6 @@
 #include "support/plain_standings.h"
 #include "text/text.h"
 #include "tools/ledger_tool_options.h"
-#include "tools/new_month.h"
 
 namespace rattlebone::testing {
 namespace {
@@ -115,14 +114,6 @@ TEST(LedgerToolOptions, ReadsWhatItIsGiven) {
     EXPECT_EQ(top.format, LedgerListing::Format::kJson);
     EXPECT_EQ(LedgerToolOptions::parse({"top"}).count, 10u);
     EXPECT_EQ(LedgerToolOptions::parse({"list"}).lockWait, 30);
-}
-
-TEST(NewMonth, DatedNames) {
-    EXPECT_EQ(NewMonth::datedName("crapuser.dat", "2026-05"), "crapuser-2026-05.dat");
-    EXPECT_EQ(NewMonth::datedName("RATLBONE.BBS", "2026-05", 3), "RATLBONE-2026-05.3.BBS");
-    EXPECT_EQ(NewMonth::datedName("scores", "2026-12"), "scores-2026-12");
-    EXPECT_EQ(NewMonth::datedName("/srv/bbs.d/scores", "2026-12"), "/srv/bbs.d/scores-2026-12");
-    EXPECT_EQ(NewMonth::datedName("bull/top.ans", "2026-12", 2), "bull/top-2026-12.2.ans");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "game_rig.h"
+#include "ledger/ledger_lock.h"
 #include "platform/door_failure.h"
 
 namespace rattlebone::testing {
@@ -45,8 +46,8 @@ TEST(LedgerLock, GivesUpAfterTheBoundedWaitNamingTheLockFile) {
             EXPECT_EQ(failure.path, "crapuser.lck");
         }
         const double took = rig.rt.clock().elapsedSeconds();
-        EXPECT_GE(took, PlayerLedger::kLockWaitLimit);
-        EXPECT_LT(took, PlayerLedger::kLockWaitLimit + 0.2);
+        EXPECT_GE(took, LedgerLock::kWaitLimit);
+        EXPECT_LT(took, LedgerLock::kWaitLimit + 0.2);
         EXPECT_FALSE(std::filesystem::exists(rig.rt.path("crapuser.dat")));
     }
 }

@@ -82,6 +82,29 @@ TEST(LockWait, GivesUpWhenTheTimeIsOut) {
     ::waitpid(holder, nullptr, 0);
 }
 
+// A board may start the door with SIGALRM blocked; the bounded wait,
+// which SIGALRM ends, still ends, and the mask is as it was after it.
+TEST(LockWait, GivesUpWithTheAlarmSignalBlocked) {
+    ScratchDirectory dir;
+    PosixFileService files(dir.path().string());
+    FileGuard lock(files, files.openRecordFile("crapuser.lck", 1));
+    pid_t holder = holdLockFor((dir / "crapuser.lck").string(), 3);
+    ASSERT_GT(holder, 0);
+    sigset_t alarm, saved;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &alarm, &saved), 0);
+    const auto start = Clock::now();
+    EXPECT_FALSE(files.lockExclusiveWithin(lock.handle(), 0.25));
+    EXPECT_LT(since(start), 1.0);
+    sigset_t after;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    EXPECT_EQ(sigismember(&after, SIGALRM), 1);
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+}
+
 TEST(LockWait, ASignalEndsTheWait) {
     ScratchDirectory dir;
     PosixFileService files(dir.path().string());
