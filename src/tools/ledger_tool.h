@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "ledger/ledger_place.h"
+#include "tools/ledger_place.h"
 #include "ledger/ledger_reader.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_file_service.h"

@@ -241,21 +241,33 @@ TEST(LedgerNewMonth, KeepsLastMonthUnderDatedNamesAndStartsEmpty) {
     EXPECT_TRUE(door.directory().exists("crapuser.dat"));
     EXPECT_EQ(door.ledger(), "");
     EXPECT_FALSE(door.directory().exists("RATLBONE.BBS"));
+    // Logged as the door logs the month it starts.
+    const std::string kept =
+        ": last month's ledger kept as crapuser-2026-05.dat, the score bulletins as "
+        "RATLBONE-2026-05.BBS and RATLBONE-2026-05.SCR\r\n";
+    EXPECT_TRUE(door.directory().read("door.ERR").starts_with("Rattlebone NEW MONTH on "));
+    EXPECT_TRUE(door.directory().read("door.ERR").ends_with(kept)) << door.directory().read("door.ERR");
 
     // Nothing to keep in an empty ledger.
     const CommandResult empty = door.run({"new-month"});
     EXPECT_EQ(empty.end, ProcessEnd::exited(0));
     EXPECT_EQ(empty.out, "crapuser.dat holds no record: the month has begun already\n");
 
-    // The same month again: a name of its own, the first month's file kept.
+    // The same month again: the first copy number free for every file, as
+    // the door gives it (the score file's first dated name is free, and is
+    // passed over), the first month's files kept.
     std::vector<LedgerEntry> fewer = fixturePlayers();
     fewer.pop_back();
     door.directory().write("crapuser.dat", ledgerOf(fewer));
+    std::filesystem::remove(door.directory() / "RATLBONE-2026-05.SCR");
+    door.directory().write("RATLBONE.SCR", "the second scores");
     const CommandResult second = door.run({"new-month"});
     ASSERT_EQ(second.end, ProcessEnd::exited(0)) << second.err;
     EXPECT_EQ(second.out,
               "kept last month's ledger as crapuser-2026-05.2.dat\n"
+              "kept last month's bulletin RATLBONE.SCR as RATLBONE-2026-05.2.SCR\n"
               "the month begins with an empty ledger\n");
+    EXPECT_EQ(door.directory().read("RATLBONE-2026-05.2.SCR"), "the second scores");
     EXPECT_EQ(door.directory().read("crapuser-2026-05.dat"), ledgerOf(fixturePlayers()));
     EXPECT_EQ(door.directory().read("crapuser-2026-05.2.dat"), ledgerOf(fewer));
 }

@@ -1,10 +1,10 @@
-#include "ledger/ledger_place.h"
+#include "tools/ledger_place.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "ledger/ledger_files.h"
-#include "ledger/player_ledger.h"
+#include "platform/posix_file_service.h"
 #include "text/text.h"
 
 namespace rattlebone {
@@ -24,18 +24,9 @@ std::string canonicalText(const std::string& path) {
 }  // namespace
 
 std::string LedgerPlace::ledgerNameIn(const std::string& directory) {
-    // As the door finds it: crapuser.dat itself, else the first spelling of
-    // it in another letter case in byte order, else crapuser.dat.
-    const std::string wanted = Text::upperCase(LedgerFiles::kFileName);
-    std::string found;
-    std::error_code error;
-    for (fs::directory_iterator entry(directory.empty() ? "." : directory, error), end;
-         !error && entry != end; entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (name == LedgerFiles::kFileName) return name;
-        if (Text::upperCase(name) == wanted && (found.empty() || name < found)) found = name;
-    }
-    return found.empty() ? LedgerFiles::kFileName : found;
+    // As the door finds it (see LedgerFiles).
+    PosixFileService in(directory);
+    return LedgerFiles::name(in);
 }
 
 LedgerPlace LedgerPlace::find(const std::string& ledgerOption) {
