@@ -208,7 +208,7 @@ TEST(CallLog, EveryEndIsOneLineAfterTheStartLine) {
     }
 }
 
-// The whole line, byte for byte, as the README shows the format.
+// The whole line, byte for byte, as the sysop's guide shows the format.
 TEST(CallLog, LinesAreWrittenInTheDocumentedForm) {
     ScriptedRuntime rt("door.cfg");
     writeCall(rt, "DOOR32", joinLines(door32Sys(), "\r\n"));
