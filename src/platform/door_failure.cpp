@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/source_files.h"
+
 namespace rattlebone {
 
 void DoorFailure::describe(std::string_view doing, std::string_view file) {
@@ -27,25 +29,25 @@ std::string DoorFailure::sysopLine() const {
 }
 
 void raiseFailure(int code, Where where) {
-    throw DoorFailure{code, static_cast<std::uint32_t>(where.line())};
+    throw DoorFailure{code, SourceFiles::placeNumber(where)};
 }
 
 void raiseFailure(int code, std::string reason, std::string path, Where where) {
-    DoorFailure failure{code, static_cast<std::uint32_t>(where.line())};
+    DoorFailure failure{code, SourceFiles::placeNumber(where)};
     failure.reason = std::move(reason);
     failure.path = std::move(path);
     throw failure;
 }
 
 void raiseSystemFailure(int err, std::string path, Where where) {
-    DoorFailure failure{failureCodeFromErrno(err), static_cast<std::uint32_t>(where.line())};
+    DoorFailure failure{failureCodeFromErrno(err), SourceFiles::placeNumber(where)};
     failure.error = err;
     failure.path = std::move(path);
     throw failure;
 }
 
 void raiseLineWriteFailure(int descriptor, int err, std::string reason, Where where) {
-    DoorFailure failure{FailureCode::kDeviceIo, static_cast<std::uint32_t>(where.line())};
+    DoorFailure failure{FailureCode::kDeviceIo, SourceFiles::placeNumber(where)};
     failure.action = "write to the caller's line";
     failure.path = "(" + descriptorText(descriptor) + ")";
     failure.error = err;

@@ -11,22 +11,26 @@
 
 namespace rattlebone {
 
-// Where a failure was raised: the source line of the call into a service.
-// std::source_location where the standard library has it; otherwise the
-// compiler's own line builtin, which is evaluated at the call site the same
-// way when used as a default argument.
+// Where a failure was raised: the source file and line of the call into a
+// service. std::source_location where the standard library has it;
+// otherwise the compiler's own file and line builtins, which are evaluated
+// at the call site the same way when used as default arguments.
 #ifdef __cpp_lib_source_location
 using Where = std::source_location;
 #else
 struct Where {
-    static constexpr Where current(std::uint_least32_t line = __builtin_LINE()) {
+    static constexpr Where current(const char* file = __builtin_FILE(),
+                                   std::uint_least32_t line = __builtin_LINE()) {
         Where where;
+        where.file_ = file;
         where.line_ = line;
         return where;
     }
+    constexpr const char* file_name() const { return file_; }
     constexpr std::uint_least32_t line() const { return line_; }
 
   private:
+    const char* file_ = "";
     std::uint_least32_t line_ = 0;
 };
 #endif
@@ -55,11 +59,10 @@ inline constexpr int kPathNotFound = 76;
 // the file or line it was doing it to, and the system's reason.
 struct DoorFailure {
     DoorFailure() = default;
-    DoorFailure(int failureCode, std::uint32_t sourceLine)
-        : code(failureCode), location(sourceLine) {}
+    DoorFailure(int failureCode, std::uint32_t place) : code(failureCode), location(place) {}
 
     int code = 0;
-    std::uint32_t location = 0;  // source line of the call that raised it, 0 when none
+    std::uint32_t location = 0;  // the raising call's file number x 1000 + line, 0 when none
     std::string action;          // "read the drop file", "write the ledger"; "" until named
     std::string path;            // the file or the line; "" when none
     int error = 0;               // the errno value behind it, 0 when the system gave none

@@ -5,9 +5,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/door_failure.h"
+#include "platform/source_files.h"
 #include "support/call_fixture.h"
 
 namespace rattlebone::testing {
@@ -28,7 +30,8 @@ TEST(ErrorTrap, FailureLogLineFormat) {
     const Case cases[] = {
         {53, 0, "Rattlebone ERROR 53 at line 0 on 06-15-1992 at 23:05:17"},
         {39, 1234, "Rattlebone ERROR 39 at line 1234 on 06-15-1992 at 23:05:17"},
-        {5, 77777, "Rattlebone ERROR 5 at line 77777 on 06-15-1992 at 23:05:17"},
+        // A place in file 182: six digits, whole, in no exponent form.
+        {5, 182999, "Rattlebone ERROR 5 at line 182999 on 06-15-1992 at 23:05:17"},
     };
     for (const Case& c : cases) {
         CallFixture f;
@@ -169,18 +172,41 @@ TEST(ErrorTrap, UnwritableLogStillEndsWithTheClosingLines) {
                   "cannot write the failure log " + f.rt.path("door.ERR") + ": Is a directory"}));
 }
 
-TEST(ErrorTrap, FailureRaisedByAServiceIsLocatedAtItsCall) {
+// Line `line` (from 1) of the source file the table names `name`.
+std::string sourceLine(std::string_view name, std::uint32_t line) {
+    std::istringstream text(
+        readWholeFile(std::string(RATTLEBONE_SOURCE_DIR) + "/src/" + std::string(name)));
+    std::string read;
+    for (std::uint32_t n = 0; n < line && std::getline(text, read); ++n) {
+    }
+    return read;
+}
+
+// A failure raised by a service is placed at the door's call into it: the
+// number door.ERR gives is that file's number x 1000 + the line of the call.
+TEST(ErrorTrap, FailureRaisedByAServiceIsLoggedAtItsCall) {
     CallFixture f;
     f.remote(false);
     f.start();
     f.rt.line().failWriteWith = FailureCode::kDeviceIo;
+    DoorFailure failure;
     try {
         f.term.print("x", 15);
         FAIL() << "the write did not fail";
-    } catch (const DoorFailure& failure) {
-        EXPECT_EQ(failure.code, FailureCode::kDeviceIo);
-        EXPECT_GT(failure.location, 0u);
+    } catch (const DoorFailure& raised) {
+        failure = raised;
     }
+    EXPECT_EQ(failure.code, FailureCode::kDeviceIo);
+    const std::string_view file = SourceFiles::nameOf(failure.location / 1000);
+    EXPECT_EQ(file, "terminal/terminal.cpp");
+    EXPECT_NE(sourceLine(file, failure.location % 1000).find("serial().write("), std::string::npos)
+        << file << ":" << failure.location % 1000;
+
+    f.rt.line().failWriteWith = 0;
+    EXPECT_EQ(CallFixture::ends([&] { f.parts.errorTrap.handle(failure); }), ExitStatus::kFailure);
+    EXPECT_EQ(readWholeFile(f.rt.path("door.ERR")), "Rattlebone ERROR 57 at line " +
+                                                        std::to_string(failure.location) +
+                                                        " on 06-15-1992 at 10:00:00\r\n");
 }
 
 }  // namespace
