@@ -68,6 +68,7 @@ class LockTimingFiles final : public FileService {
         return handle;
     }
     std::uint64_t length(int h, Where w) override { return inner_.length(h, w); }
+    Identity identity(int h, Where w) override { return inner_.identity(h, w); }
     bool readRecord(int h, std::uint64_t n, std::span<unsigned char> r, Where w) override {
         return inner_.readRecord(h, n, r, w);
     }

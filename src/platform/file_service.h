@@ -16,6 +16,14 @@ namespace rattlebone {
 // at the calling line.
 class FileService {
   public:
+    // Which file an open record file is, whatever its name now: a file
+    // renamed away and another put in its place are two identities.
+    struct Identity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        bool operator==(const Identity&) const = default;
+    };
+
     virtual ~FileService() = default;
 
     // Run before every read and lock wait from then on ({} for none): a
@@ -36,6 +44,7 @@ class FileService {
     virtual int openRecordFile(const std::string& path, int recordLength,
                                Where where = Where::current()) = 0;
     virtual std::uint64_t length(int handle, Where where = Where::current()) = 0;
+    virtual Identity identity(int handle, Where where = Where::current()) = 0;
     // Reads record n into the buffer (its size is the record length). Past
     // the end nothing changes and the result is false; a record cut short by
     // the end of the file fills only its part.

@@ -163,6 +163,13 @@ std::uint64_t PosixFileService::length(int handle, Where where) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+FileService::Identity PosixFileService::identity(int handle, Where where) {
+    OpenFile& f = file(handle, Kind::kRecord, where);
+    struct stat info {};
+    if (::fstat(f.fd, &info) != 0) raiseSystemFailure(errno, shown(f.path), where);
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 bool PosixFileService::readRecord(int handle, std::uint64_t n, std::span<unsigned char> record,
                                   Where where) {
     OpenFile& f = file(handle, Kind::kRecord, where);

@@ -30,6 +30,7 @@ class PosixFileService final : public FileService {
     int openRecordFile(const std::string& path, int recordLength,
                        Where where = Where::current()) override;
     std::uint64_t length(int handle, Where where = Where::current()) override;
+    Identity identity(int handle, Where where = Where::current()) override;
     bool readRecord(int handle, std::uint64_t n, std::span<unsigned char> record,
                     Where where = Where::current()) override;
     std::uint64_t readRecords(int handle, std::uint64_t first, std::uint64_t count,
