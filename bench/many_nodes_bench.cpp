@@ -103,6 +103,10 @@ class LockTimingFiles final : public FileService {
     void replaceFile(const std::string& p, std::string_view c, Where w) override {
         inner_.replaceFile(p, c, w);
     }
+    int openReplacement(const std::string& p, Where w) override {
+        return inner_.openReplacement(p, w);
+    }
+    void putInPlace(int h, Where w) override { inner_.putInPlace(h, w); }
     void close(int h) override {
         inner_.close(h);
         if (h == ledgerHandle_) ledgerHandle_ = -1;

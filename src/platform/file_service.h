@@ -71,7 +71,8 @@ class FileService {
     // A file opened for appending, created when missing: every write lands
     // at its end, whoever else appends to it meanwhile.
     virtual int openAppend(const std::string& path, Where where = Where::current()) = 0;
-    // Appends the bytes and flushes them to the disk.
+    // Appends the bytes and flushes them to the disk (to a replacement:
+    // adds them to the new file, flushed when it is put in place).
     virtual void write(int handle, std::string_view bytes, Where where = Where::current()) = 0;
 
     // Puts `contents` in place as the whole file at `path`, created or
@@ -81,6 +82,12 @@ class FileService {
     // old file is untouched and no temporary file is left.
     virtual void replaceFile(const std::string& path, std::string_view contents,
                              Where where = Where::current()) = 0;
+    // The same replacement written in parts: `write` appends to the handle
+    // the bytes of the new file, `putInPlace` puts it in place whole and
+    // closes the handle; a handle closed before that leaves `path` as it
+    // was and no temporary file.
+    virtual int openReplacement(const std::string& path, Where where = Where::current()) = 0;
+    virtual void putInPlace(int handle, Where where = Where::current()) = 0;
 
     virtual void remove(const std::string& path, Where where = Where::current()) = 0;
 

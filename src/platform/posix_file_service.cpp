@@ -11,6 +11,7 @@
 
 #include "platform/door_failure.h"
 #include "platform/regular_file.h"
+#include "platform/replacement_file.h"
 #include "platform/whole_file_lock.h"
 
 namespace rattlebone {
@@ -270,6 +271,11 @@ int PosixFileService::openAppend(const std::string& path, Where where) {
 }
 
 void PosixFileService::write(int handle, std::string_view bytes, Where where) {
+    auto replacing = open_.find(handle);
+    if (replacing != open_.end() && replacing->second.kind == Kind::kReplacement) {
+        replacing->second.replacement->write(bytes, where);
+        return;
+    }
     OpenFile& f = file(handle, Kind::kAppend, where);
     while (!bytes.empty()) {
         ssize_t put = ::write(f.fd, bytes.data(), bytes.size());
@@ -298,41 +304,33 @@ void PosixFileService::write(int handle, std::string_view bytes, Where where) {
 
 void PosixFileService::replaceFile(const std::string& path, std::string_view contents,
                                    Where where) {
+    const int handle = openReplacement(path, where);
+    try {
+        write(handle, contents, where);
+    } catch (...) {
+        close(handle);
+        throw;
+    }
+    putInPlace(handle, where);
+}
+
+int PosixFileService::openReplacement(const std::string& path, Where where) {
     if (path.empty() || path.find('\0') != std::string::npos || path.back() == '/')
         raiseFailure(FailureCode::kBadFileName, kUnusableName, printable(path), where);
     const std::string target = resolve(path);
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string name = target.substr(folder.size());
-    // A hidden name, so that a listing of the directory does not show it.
-    std::string temporary = folder + "." + name + ".XXXXXX";
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) raiseSystemFailure(errno, shown(target), where);
+    auto replacement = std::make_unique<ReplacementFile>(target, shown(target), where);
+    OpenFile file;
+    file.kind = Kind::kReplacement;
+    file.path = target;
+    file.replacement = std::move(replacement);
+    return add(std::move(file), where);
+}
 
-    auto fail = [&](int err) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temporary.c_str());
-        raiseSystemFailure(err, shown(target), where);
-    };
-    // mkostemp makes the file private; the new file keeps the old one's
-    // permissions, or is readable by all (the BBS may run as another user).
-    struct stat old {};
-    mode_t mode = 0644;
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
-    if (::fchmod(fd, mode) != 0) fail(errno);
-    while (!contents.empty()) {
-        ssize_t put = ::write(fd, contents.data(), contents.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) fail(errno);
-        contents.remove_prefix(static_cast<std::size_t>(put));
-    }
-    if (::fsync(fd) != 0) fail(errno);
-    int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) fail(errno);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
-    // The rename itself reaches the disk with the directory.
-    RegularFile::syncDirectoryOf(target);
+void PosixFileService::putInPlace(int handle, Where where) {
+    OpenFile& f = file(handle, Kind::kReplacement, where);
+    std::unique_ptr<ReplacementFile> replacement = std::move(f.replacement);
+    open_.erase(handle);
+    replacement->putInPlace(where);
 }
 
 void PosixFileService::remove(const std::string& path, Where where) {
@@ -345,12 +343,13 @@ void PosixFileService::remove(const std::string& path, Where where) {
 void PosixFileService::close(int handle) {
     auto it = open_.find(handle);
     if (it == open_.end()) return;
-    ::close(it->second.fd);
+    if (it->second.fd >= 0) ::close(it->second.fd);
     open_.erase(it);
 }
 
 void PosixFileService::closeAll() {
-    for (auto& [handle, f] : open_) ::close(f.fd);
+    for (auto& [handle, f] : open_)
+        if (f.fd >= 0) ::close(f.fd);
     open_.clear();
 }
 

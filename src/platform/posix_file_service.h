@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/file_service.h"
 #include "platform/posix_directory.h"
+#include "platform/replacement_file.h"
 
 namespace rattlebone {
 
@@ -46,6 +48,8 @@ class PosixFileService final : public FileService {
 
     void replaceFile(const std::string& path, std::string_view contents,
                      Where where = Where::current()) override;
+    int openReplacement(const std::string& path, Where where = Where::current()) override;
+    void putInPlace(int handle, Where where = Where::current()) override;
 
     void remove(const std::string& path, Where where = Where::current()) override;
     EntryKind entryKind(const std::string& path) override {
@@ -74,13 +78,15 @@ class PosixFileService final : public FileService {
     std::uint64_t readCalls() const { return readCalls_; }
 
   private:
-    enum class Kind { kTextInput, kRecord, kAppend };
+    enum class Kind { kTextInput, kRecord, kAppend, kReplacement };
     struct OpenFile {
         int fd = -1;
         Kind kind = Kind::kTextInput;
         int recordLength = 0;
         std::string path;      // as opened (resolved against the base directory)
         bool created = false;  // append: this open made the file
+        // A replacement: its temporary file (fd stays -1).
+        std::unique_ptr<ReplacementFile> replacement;
         // Text input: the bytes read ahead and the position in them.
         std::string buffer;
         std::size_t position = 0;

@@ -200,6 +200,8 @@ constexpr NumberedFile kFiles[] = {
     {178, "tools/ledger_tool_options.cpp"},
     {179, "tools/ledger_tool_options.h"},
     {180, "tools/ledger_tool_status.h"},
+    {181, "platform/replacement_file.cpp"},
+    {182, "platform/replacement_file.h"},
 };
 
 // The table's name within `path`: its last two parts, or the last one alone

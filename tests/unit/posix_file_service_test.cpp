@@ -270,5 +270,30 @@ TEST(ReplaceFile, DiskFillingUpPartWayLeavesTheOldFileWhole) {
     EXPECT_EQ(namesIn(rt.directory()), std::set<std::string>{"RATLBONE.BBS"});
 }
 
+// A replacement written in parts: nothing of it is seen until it is put in
+// place whole; closed before that, the old file stays and no temporary is
+// left; the handle is gone once it is in place.
+TEST(ReplaceFile, WrittenInPartsIsSeenWholeOrNotAtAll) {
+    ScriptedRuntime rt;
+    FileService& files = rt.files();
+    const std::string old = "the old bulletin";
+    writeFile(rt.path("RATLBONE.BBS"), old);
+    for (bool putInPlace : {false, true}) {
+        SCOPED_TRACE(putInPlace ? "put in place" : "closed first");
+        const int handle = files.openReplacement("RATLBONE.BBS");
+        files.write(handle, "part one, ");
+        files.write(handle, "part two");
+        EXPECT_EQ(readWholeFile(rt.path("RATLBONE.BBS")), old);
+        EXPECT_EQ(namesIn(rt.directory()).size(), 2u);  // the temporary beside it
+        if (putInPlace)
+            files.putInPlace(handle);
+        else
+            files.close(handle);
+        EXPECT_EQ(readWholeFile(rt.path("RATLBONE.BBS")), putInPlace ? "part one, part two" : old);
+        EXPECT_EQ(namesIn(rt.directory()), std::set<std::string>{"RATLBONE.BBS"});
+        EXPECT_EQ(files.openCount(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace rattlebone::testing
