@@ -12,7 +12,7 @@ enum class ExitStatus : int {
     kInactivity = 5,        // no input within the inactivity limit
     kUsage = 64,            // malformed command line
     kNoTerminal = 69,       // LOCAL call without a terminal
-    kTerminated = 143,      // SIGTERM or SIGINT: ended with the ledger unchanged
+    kTerminated = 143,      // SIGTERM or SIGINT
 };
 
 }  // namespace rattlebone

@@ -29,18 +29,34 @@ ExitStatus DoorCall::run() {
         ~ReadCheck() { files.setReadCheck({}); }
     } readCheck{runtime_.files()};
     ExitStatus status = ExitStatus::kOrderly;
+    std::string why;
     try {
         runDoor();
     } catch (const CallEnded& ended) {
         status = ended.status;
+        // A play that has begun counts, however the call ended, but for a
+        // failure of the door itself: a caller cannot undo a loss by
+        // hanging up.
+        if (status != ExitStatus::kFailure) why = storeBegunPlay();
     } catch (const std::exception& error) {
         // A fault of the door itself: logged, then told on standard error.
         if (started_)
             callEnded(ExitStatus::kFailure, std::string("internal error: ") + error.what());
         throw;
     }
-    if (started_) callEnded(status);
+    if (started_) callEnded(status, why);
     return status;
+}
+
+std::string DoorCall::storeBegunPlay() {
+    try {
+        parts_.ledger.storeBegunPlay();
+    } catch (const DoorFailure& failure) {
+        return "the play was not stored: " + failure.sysopLine();
+    } catch (const CallEnded&) {
+        return "the play was not stored: a second signal ended the door";
+    }
+    return {};
 }
 
 CallLog::Standing DoorCall::standing() const {
@@ -75,8 +91,8 @@ void DoorCall::callEnded(ExitStatus status, const std::string& why) {
 
 void DoorCall::onSignal(int signal) {
     // A hang-up signal means the caller's line is gone; the others are the
-    // BBS (or the sysop) ending the door: either way the call ends now with
-    // the ledger as it was.
+    // BBS (or the sysop) ending the door: either way the call ends now, a
+    // play that has begun stored as far as it went.
     if (signal == SIGHUP && !parts_.context.local && parts_.link.isOpen())
         parts_.link.carrierLost();
     parts_.doorExit.exitDoor(signal == SIGHUP ? ExitStatus::kCarrierLost : ExitStatus::kTerminated);

@@ -52,6 +52,9 @@ class DoorCall {
     [[noreturn]] void localLogonWithoutTerminal();
     void askAnsi();
     void onSignal(int signal);
+    // Stores a play the call ended in the middle of; what kept it from
+    // being stored, for the call log, or "".
+    std::string storeBegunPlay();
     // The call log's end line and the LOCAL summary, once the call has
     // ended (every end comes through run()).
     void callEnded(ExitStatus status, const std::string& why = {});

@@ -73,17 +73,21 @@ void CrapsGame::play(PlayerRecord& record) {
             takeLastBet(record.account);
             odds = draw(9, 2, 10);
         }
+        // From the first bet on the play counts, whatever ends the call.
+        ledger_.noteProgress(record.account);
         showOdds();
         bool won = decideSet();
+        const double settled =
+            won ? record.account + static_cast<double>(bet) * static_cast<double>(odds)
+                : record.account - static_cast<double>(bet);
+        // Decided by the dice, the set is the caller's even if the call
+        // ends before it is announced.
+        ledger_.noteProgress(settled);
         announce(won);
         // The account changes only now that the result has been seen.
         rollsLeft -= 1;
-        if (won) {
-            record.account += static_cast<double>(bet) * static_cast<double>(odds);
-            continue;
-        }
-        record.account -= static_cast<double>(bet);
-        if (record.account > 0) continue;
+        record.account = settled;
+        if (won || record.account > 0) continue;
         terminal_.clearScreen();
         terminal_.print("I'm sorry, you have lost all of your money! Try again next play.", 12);
         terminal_.printLine();

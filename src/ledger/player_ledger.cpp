@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -34,31 +35,35 @@ double restarted(double account) {
     return std::isfinite(account) && account > 0 ? account : PlayerLedger::kStartingAccount;
 }
 
-// Counts one play begun on `day` in the record.
+// Counts one play begun on `day` in the record. A record dated a day ahead
+// counts as that day's (see PlayDay), and is stored with the day's own
+// date, so that the plays it holds are over when the day is.
 void countPlay(PlayerRecord& record, const std::string& day) {
-    if (!PlayDay::sameDay(record.date, day)) {
-        record.date = day;
+    if (!PlayDay::sameDay(record.date, day))
         record.playsToday = 1;
-    } else if (record.playsToday < std::numeric_limits<std::int16_t>::max()) {
+    else if (record.playsToday < std::numeric_limits<std::int16_t>::max())
         ++record.playsToday;
-    }
+    record.date = day;
 }
 
 }  // namespace
 
 // Holds the ledger's lock from construction to destruction; the wait for
-// it serves the call (see LedgerLock) and fails the call after 30 s.
+// it serves the call (see LedgerLock) and fails the call after 30 s. A
+// call that has ended already (a play stored after a hang-up) waits
+// without serving it.
 class PlayerLedger::Lock {
   public:
-    explicit Lock(PlayerLedger& ledger)
+    explicit Lock(PlayerLedger& ledger, bool serving = true)
         : lock_(ledger.runtime_.files(), ledger.runtime_.clock(),
                 {[&runtime = ledger.runtime_](int handle, double seconds) {
                      return runtime.waitForLock(handle, seconds);
                  },
-                 [&supervisor = ledger.supervisor_] {
+                 serving ? std::function<void()>([&supervisor = ledger.supervisor_] {
                      supervisor.pollPoint();
                      supervisor.checkCarrier();
-                 }}) {
+                 })
+                         : std::function<void()>()}) {
         lock_.acquireOrFail();
     }
 
@@ -81,7 +86,6 @@ std::optional<std::uint64_t> PlayerLedger::find(int handle, const std::string& n
                                                 std::uint64_t& count, PlayerRecord& found) {
     FileService& files = runtime_.files();
     std::vector<unsigned char> buffer(kScanChunk * PlayerRecord::kSize);
-    count = 0;
     for (;;) {
         // Only whole records come back: a tail cut short by a crash is
         // never taken for a player.
@@ -140,6 +144,10 @@ bool PlayerLedger::admit() {
     PlayerRecord found;
     auto number = whileDoing("read the ledger", LedgerFiles::kFileName,
                              [&] { return find(ledger.handle(), call_.callerName, count, found); });
+    // Where the ledger ends now, and which file it is: the store looks for
+    // the caller only among the records added after this.
+    const Admission::Place place{files.identity(ledger.handle()),
+                                 files.length(ledger.handle()) / PlayerRecord::kSize};
     if (!number) {
         // A new player: the record reaches the file only when it is stored.
         recordNumber_ = count + 1;
@@ -156,7 +164,7 @@ bool PlayerLedger::admit() {
         countPlay(record_, today);
         record_.account = restarted(record_.account);
     }
-    checkedIn_ = Admission{record_.name, record_.account, today};
+    checkedIn_ = Admission{record_.name, record_.account, today, place};
     return true;
 }
 
@@ -173,23 +181,50 @@ PlayerRecord PlayerLedger::withThisPlay(const PlayerRecord& current) const {
     return stored;
 }
 
+void PlayerLedger::noteProgress(double account) {
+    progress_ = account;
+}
+
 void PlayerLedger::store() {
+    write(true);
+}
+
+bool PlayerLedger::storeBegunPlay() {
+    if (!progress_ || stored_ || !checkedIn_) return false;
+    record_.account = *progress_;
+    write(false);
+    return true;
+}
+
+std::optional<std::uint64_t> PlayerLedger::findForStore(int handle, PlayerRecord& current) {
+    FileService& files = runtime_.files();
+    const bool sameFile = checkedIn_ && checkedIn_->name == record_.name &&
+                          files.identity(handle) == checkedIn_->place.identity;
+    if (sameFile) {
+        std::optional<std::uint64_t> at = stillAt(handle, current);
+        if (at) return at;
+    }
+    // A record never moves within one file, and a store writes over a
+    // record or after the last one: in the file the check-in read, the
+    // caller can only have been added after the end it saw. A ledger
+    // replaced since (a new month, the sysop's tool) is read whole.
+    std::uint64_t count = sameFile ? checkedIn_->place.records : 0;
+    std::optional<std::uint64_t> at = find(handle, record_.name, count, current);
+    recordNumber_ = count + 1;
+    return at;
+}
+
+void PlayerLedger::write(bool serving) {
     FileService& files = runtime_.files();
     // From the write on the store is finished whole, bulletins included: a
     // termination signal waits for the next poll point.
     std::optional<KeyTraps::SignalHold> hold;
     {
-        Lock lock(*this);
+        Lock lock(*this, serving);
         FileGuard ledger(files, LedgerFiles::open(files));
         PlayerRecord current;
-        std::optional<std::uint64_t> number = whileDoing("read the ledger", LedgerFiles::kFileName, [&] {
-            std::optional<std::uint64_t> at = stillAt(ledger.handle(), current);
-            if (at) return at;
-            std::uint64_t count = 0;
-            at = find(ledger.handle(), record_.name, count, current);
-            recordNumber_ = count + 1;
-            return at;
-        });
+        std::optional<std::uint64_t> number = whileDoing(
+            "read the ledger", LedgerFiles::kFileName, [&] { return findForStore(ledger.handle(), current); });
         if (number) {
             recordNumber_ = *number;
             record_ = withThisPlay(current);

@@ -58,6 +58,16 @@ class PlayerLedger {
     // score bulletins, read afresh from the ledger).
     void store();
 
+    // The game's progress, for a call that ends before the play is over:
+    // the account as it stands once the first bet is taken, then as each
+    // set is decided (before the caller has seen it announced).
+    void noteProgress(double account);
+    // For a call that ended (a hang-up, the time limit, inactivity, a
+    // signal, the sysop) after the play's first bet: stores the play as of
+    // the last set decided, without serving the call that is over; false,
+    // with nothing written, when no bet was taken or the play is stored.
+    bool storeBegunPlay();
+
     PlayerRecord& record() { return record_; }
     const PlayerRecord& record() const { return record_; }
     // The caller's record number, counted from 1; 0 until the check-in has
@@ -72,13 +82,21 @@ class PlayerLedger {
     // What the check-in gave this call: the record's name, the account the
     // play started from, and the day the play counts on.
     struct Admission {
+        // The ledger as the check-in read it: its file and its whole
+        // records then.
+        struct Place {
+            FileService::Identity identity;
+            std::uint64_t records = 0;
+        };
         std::string name;
         double account = 0;
         std::string day;
+        Place place;
     };
 
-    // The ledger's whole records are scanned for the first one named
-    // `name`; `count` receives the number of whole records when none is.
+    // The ledger's whole records after record `count` are scanned for the
+    // first one named `name`; `count` receives the number of whole records
+    // when none is.
     std::optional<std::uint64_t> find(int handle, const std::string& name, std::uint64_t& count,
                                       PlayerRecord& found);
     // The caller's record read where the check-in found it, if it is still
@@ -88,6 +106,11 @@ class PlayerLedger {
     bool admit();
     // The record to store over `current`, the caller's record as it stands.
     PlayerRecord withThisPlay(const PlayerRecord& current) const;
+    // The caller's record under the lock: where the check-in found it, or
+    // among the records added since; the record number to write.
+    std::optional<std::uint64_t> findForStore(int handle, PlayerRecord& current);
+    // The store; `serving` as the lock's wait (see Lock).
+    void write(bool serving);
 
     RuntimeServices& runtime_;
     CallContext& call_;
@@ -100,6 +123,8 @@ class PlayerLedger {
     std::uint64_t recordNumber_ = 0;
     bool stored_ = false;
     std::optional<Admission> checkedIn_;
+    // The account as of the last set the game decided, once a bet is taken.
+    std::optional<double> progress_;
 };
 
 }  // namespace rattlebone

@@ -15,8 +15,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "e2e/call_helpers.h"
 
 namespace {
 
@@ -280,6 +283,44 @@ TEST(Door32OverSocket, CallerWhoHangsUpEndsTheCallWithStatus3) {
     ASSERT_TRUE(door.readUntil(kQuestion));
     door.hangUp();
     EXPECT_EQ(door.exitStatus(), 3);
+}
+
+// After the first bet the play counts, however the call ends: a caller who
+// hangs up cannot play the same play again with the money as it was.
+TEST(Door32OverSocket, HangingUpAfterTheFirstBetStoresThePlay) {
+    using rattlebone::testing::LedgerEntry;
+    using rattlebone::testing::ledgerEntries;
+    using rattlebone::testing::ledgerName;
+    using rattlebone::testing::todaysDate;
+    for (Line line : {Line::kDescriptor, Line::kStandardStreams}) {
+        SCOPED_TRACE(line == Line::kDescriptor ? "the handed-down socket" : "standard streams");
+        DoorProcess door;
+        writeFile(door.dir() / "door.cfg", config("DOOR32.SYS"));
+        writeFile(door.dir() / "DOOR32.SYS",
+                  door32("2", line == Line::kDescriptor ? std::to_string(kDoorDescriptor) : "-1"));
+        door.start({"door.cfg"}, line);
+        ASSERT_TRUE(door.readUntil(kQuestion)) << door.received();
+        door.send("n\r\r");
+        ASSERT_TRUE(door.readUntil("> to Quit: ")) << door.received();
+        door.send("10\r");
+        ASSERT_TRUE(door.readUntil("Odds: ")) << door.received();
+        door.hangUp();
+        EXPECT_EQ(door.exitStatus(), 3);
+        std::ifstream in(door.dir() / "crapuser.dat", std::ios::binary);
+        const std::vector<LedgerEntry> entries =
+            ledgerEntries(std::string(std::istreambuf_iterator<char>(in), {}));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].name, ledgerName("JANEC"));  // DOOR32.SYS line 7
+        EXPECT_EQ(entries[0].plays, 1);
+        EXPECT_EQ(entries[0].date, todaysDate());
+        // The set decided or not by the time the line went: lost, won at
+        // the odds shown, or still open.
+        const std::string& seen = door.received();
+        const double odds = std::stod(seen.substr(seen.find("Odds: ") + 6));
+        EXPECT_TRUE(entries[0].account == 240 || entries[0].account == 250 ||
+                    entries[0].account == 250 + 10 * odds)
+            << entries[0].account;
+    }
 }
 
 TEST(Door32OverSocket, MissingDropFileFailsThroughTheErrorTrap) {

@@ -1,6 +1,7 @@
 // The caller hanging up, and the BBS ending the door with a signal, at every
 // kind of wait of a remote call of the built door: the call ends at once
-// through the right path, the ledger is as it was, the sysop's terminal is
+// through the right path, the ledger is as it was (or, once a bet is taken,
+// holds the play as far as it went), the sysop's terminal is
 // given back and nothing the door started is left running.
 
 #include <gtest/gtest.h>
@@ -45,6 +46,8 @@ void expectConsoleRestored(const RemoteDoor& call) {
 struct WaitPoint {
     const char* name;
     std::function<bool(RemoteDoor&)> reach;
+    // Past the play's first bet: the play counts (see expectPlayCounted).
+    bool begun = false;
 };
 
 bool atQuestion(RemoteDoor& call) {
@@ -65,6 +68,11 @@ bool atBet(RemoteDoor& call) {
     if (!atPressEnter(call)) return false;
     call.line.send("\r");
     return call.lineShows("> to Quit:");
+}
+bool afterFirstBet(RemoteDoor& call) {
+    if (!atBet(call)) return false;
+    call.line.send("10\r");
+    return call.lineShows("Odds:");
 }
 bool inChat(RemoteDoor& call) {
     if (!atBet(call)) return false;
@@ -116,6 +124,7 @@ const WaitPoint kWaitPoints[] = {
     {"TitlePause", atTitlePause},
     {"PressEnter", atPressEnter},
     {"Bet", atBet},
+    {"AfterFirstBet", afterFirstBet, true},
     {"Chat", inChat},
     {"Shell", inShell},
     {"ShellJobs", inShellJobs},
@@ -169,7 +178,22 @@ void PrintTo(const Fault& fault, std::ostream* out) {
 
 class HangUp : public ::testing::TestWithParam<std::tuple<WaitPoint, Fault>> {};
 
-TEST_P(HangUp, EndsTheCallAtOnceWithTheLedgerUnchanged) {
+// JANE CALLER's play is stored: counted, with the set lost, won at the odds
+// shown, or still undecided when the call ended.
+void expectPlayCounted(const RemoteDoor& call) {
+    const std::vector<LedgerEntry> entries = ledgerEntries(call.ledger());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].name, ledgerName("JANE CALLER"));
+    EXPECT_EQ(entries[1].plays, 2);
+    const std::string shown = call.line.dump();
+    const std::size_t at = shown.find("Odds:");
+    ASSERT_NE(at, std::string::npos) << shown;
+    const double odds = std::stod(shown.substr(at + 5));
+    const double account = entries[1].account;
+    EXPECT_TRUE(account == 500 || account == 490 || account == 500 + 10 * odds) << account;
+}
+
+TEST_P(HangUp, EndsTheCallAtOnceAndABegunPlayCounts) {
     const auto& [point, fault] = GetParam();
     RemoteDoor call;
     call.door.setEnvironment("SHELL=/bin/sh");
@@ -186,7 +210,10 @@ TEST_P(HangUp, EndsTheCallAtOnceWithTheLedgerUnchanged) {
         EXPECT_EQ(call.console.findRow(kCarrierLine), 5);
     }
     EXPECT_FALSE(call.console.contains("Closing Rattlebone")) << call.console.dump();
-    EXPECT_EQ(call.ledger(), call.ledgerBefore);
+    if (point.begun)
+        expectPlayCounted(call);
+    else
+        EXPECT_EQ(call.ledger(), call.ledgerBefore);
     EXPECT_FALSE(call.directory().exists("door.ERR"));
     expectConsoleRestored(call);
     // The sysop's shell and the job it ran were hung up with the call.

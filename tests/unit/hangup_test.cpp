@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "door/door_call.h"
@@ -58,6 +59,10 @@ struct WaitPoint {
     // Scripts the call up to the wait and arranges for `fault` to happen
     // there.
     std::function<void(ScriptedRuntime&, std::function<void()> fault)> arrange;
+    // After a bet has been taken the play counts, stored with this account
+    // (the sets decided before the fault); before one, the ledger is left
+    // as it was.
+    std::optional<double> storedAccount = std::nullopt;
 };
 
 const WaitPoint kWaitPoints[] = {
@@ -91,14 +96,16 @@ const WaitPoint kWaitPoints[] = {
          }
          rt.callerSends(keys);
          rt.whenSent("Enter bet (must be half of your account): ", fault);
-     }},
+     },
+     524},
     {"BetweenPointRolls",
      [](ScriptedRuntime& rt, std::function<void()> fault) {
          for (float v : {oddsValue(5), dieValue(2), dieValue(2)})
              rt.scriptedRandom().values.push_back(v);
          rt.callerSends("n\r\r10\r");
          rt.whenSent("Point:  4", fault);
-     }},
+     },
+     500},
     {"Chat",
      [](ScriptedRuntime& rt, std::function<void()> fault) {
          rt.callerSends("n\r\r");
@@ -129,7 +136,7 @@ const Fault kFaults[] = {
      ExitStatus::kTerminated},
 };
 
-TEST(HangUpInProcess, EveryWaitEndsThroughTheRightPathWithTheLedgerUnchanged) {
+TEST(HangUpInProcess, EveryWaitEndsThroughTheRightPathAndABegunPlayCounts) {
     for (const WaitPoint& point : kWaitPoints) {
         for (const Fault& fault : kFaults) {
             SCOPED_TRACE(std::string(point.name) + " / " + fault.name);
@@ -157,7 +164,12 @@ TEST(HangUpInProcess, EveryWaitEndsThroughTheRightPathWithTheLedgerUnchanged) {
             }
             EXPECT_EQ(rt.screenContains("Carrier Dropped"), carrierLost);
             EXPECT_EQ(rt.line().sent.find("Now Returning to BBS"), std::string::npos);
-            EXPECT_EQ(rt.fileBytes("crapuser.dat"), rig.ledger);
+            const std::string today = rt.clock().dateText();
+            EXPECT_EQ(rt.fileBytes("crapuser.dat"),
+                      point.storedAccount
+                          ? recordBytes("OTHER PLAYER", today, 2, 1234.5) +
+                                recordBytes("JANE CALLER", today, 2, *point.storedAccount)
+                          : rig.ledger);
             EXPECT_FALSE(std::filesystem::exists(rt.path("door.ERR")));
             // Every file closed, the line too, and DTR raised on COM1.
             EXPECT_EQ(rt.files().openCount(), 0);

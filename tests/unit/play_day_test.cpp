@@ -75,8 +75,8 @@ TEST(PlayDay, CheckInCountsTheDaysPlaysByTheCalendar) {
         {"the year's end is a new day", 1, 1, 1993, "12-31-1992", 3, true, 1, "01-01-1993"},
         {"another node's clock a day ahead over the year's end", 12, 31, 1992, "01-01-1993", 3,
          false, 0, ""},
-        {"a day ahead counts on, and the later date stays", 12, 31, 1992, "01-01-1993", 1, true, 2,
-         "01-01-1993"},
+        {"a day ahead counts on, stored with today's date", 12, 31, 1992, "01-01-1993", 1, true, 2,
+         "12-31-1992"},
         {"a clock set a year ahead once", 6, 15, 1992, "06-15-1993", 3, true, 1, "06-15-1992"},
         {"two days ahead", 6, 15, 1992, "06-17-1992", 3, true, 1, "06-15-1992"},
         {"the same day", 6, 15, 1992, "06-15-1992", 2, true, 3, "06-15-1992"},
@@ -102,6 +102,27 @@ TEST(PlayDay, CheckInCountsTheDaysPlaysByTheCalendar) {
         EXPECT_EQ(rig.rt.fileBytes("crapuser.dat"),
                   ledger::bytesOf({ledger::rec("SYSOP", c.dateAfter, c.playsAfter, 90)}));
     }
+}
+
+// A record a node with a fast clock dated a day ahead: today's play counts
+// on it, and the next day starts afresh rather than with today's plays.
+TEST(PlayDay, ADayAheadIsUsedUpWithTodayNotTwice) {
+    const std::string before = ledger::bytesOf({ledger::rec("SYSOP", "01-01-1993", 2, 90)});
+    std::string stored;
+    {
+        GameRig today;
+        today.rt.scriptedClock().setStart(12, 31, 1992, 23, 0, 0);
+        ledger::write(today.rt.path("crapuser.dat"), before);
+        today.parts.admission.checkIn();
+        today.parts.ledger.store();
+        stored = today.rt.fileBytes("crapuser.dat");
+        EXPECT_EQ(stored, ledger::bytesOf({ledger::rec("SYSOP", "12-31-1992", 3, 90)}));
+    }
+    GameRig tomorrow;
+    tomorrow.rt.scriptedClock().setStart(1, 1, 1993, 9, 0, 0);
+    ledger::write(tomorrow.rt.path("crapuser.dat"), stored);
+    tomorrow.parts.admission.checkIn();
+    EXPECT_EQ(tomorrow.parts.ledger.record().playsToday, 1);
 }
 
 }  // namespace

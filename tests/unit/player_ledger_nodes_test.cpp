@@ -71,5 +71,38 @@ TEST(PlayerLedger, ScansALargeLedgerInFewReads) {
     EXPECT_LT(rig.rt.fileService().readCalls() - readsBefore, 50u);
 }
 
+// The store of a new player holds the lock for the records added since its
+// check-in, not for the whole ledger: it reads them alone, and finds the
+// caller there when another node has added the same player meanwhile.
+TEST(PlayerLedger, StoreReadsOnlyTheRecordsAddedSinceTheCheckIn) {
+    GameRig node1;
+    std::vector<PlayerRecord> many;
+    for (int i = 0; i < 20000; ++i) many.push_back(rec("P" + std::to_string(i), kToday, 1, i));
+    writeFile(node1.rt.path("crapuser.dat"), bytesOf(many));
+    node1.parts.context.callerName = "Newbie";
+    node1.parts.ledger.checkIn();
+    // Meanwhile two players are added on node 2, the same new player among
+    // them (a second call of hers).
+    for (const char* name : {"Other", "Newbie"}) {
+        CallParts node2(node1.rt);
+        node2.context.callerName = name;
+        node2.context.playsPerDay = "3";
+        node2.ledger.checkIn();
+        node2.ledger.record().account = 300;
+        node2.ledger.store();
+    }
+    node1.parts.ledger.record().account = 260;
+    const auto readsBefore = node1.rt.fileService().readCalls();
+    node1.parts.ledger.store();
+    // A few reads (where the check-in left her, the records added since):
+    // a scan of the ledger from its start takes 40 reads of 512 records.
+    EXPECT_LE(node1.rt.fileService().readCalls() - readsBefore, 4u);
+    std::vector<PlayerRecord> expected = many;
+    expected.push_back(rec("OTHER", kToday, 1, 300));
+    // Her two plays on one record: node 2's 300 and this play's 10 won.
+    expected.push_back(rec("NEWBIE", kToday, 2, 310));
+    EXPECT_EQ(readWholeFile(node1.rt.path("crapuser.dat")), bytesOf(expected));
+}
+
 }  // namespace
 }  // namespace rattlebone::testing
