@@ -1,8 +1,9 @@
 // Many nodes: 16, 64 and 128 processes (forked), each a node of one BBS
 // playing whole remote calls in-process on a scripted machine, all against
-// one ledger of 10,000 other players in one shared directory. Each node has
-// callers of its own (a caller is never on two nodes at once), played new
-// and returning in turn; each call plays a few sets and quits with Q. In
+// one ledger of 10,000, 1,000,000 or 10,000,000 other players in one shared
+// directory. Each node has callers of its own (a caller is never on two
+// nodes at once), played new and returning in turn; each call plays a few
+// sets and quits with Q. In
 // the judged runs every node's caller presses Q at the same moment (the
 // nodes meet at a barrier before each Q): the stores of all nodes at once.
 // One run plays the calls back to back instead, every process busy all
@@ -12,10 +13,13 @@
 // table last showed its caller), how long a store waited for the ledger's
 // lock, and the end of the call: Q to "Closing" on the caller's line. The
 // baseline is one node alone playing the same calls: the lock then never
-// waits for another node.
+// waits for another node. The floor is the bare lock, one pwrite and an
+// fdatasync by as many processes at once, on the same ledger, in the same
+// run (lock_floor.h).
 //
 //   bench_many_nodes [DIRECTORY]   (default: a fresh directory in /tmp)
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -32,6 +36,8 @@
 #include <string>
 
 #include "bench_support.h"
+#include "lock_floor.h"
+#include "support/forwarding_files.h"
 #include "ledger/ledger_files.h"
 #include "ledger/player_record.h"
 #include "text/number_text.h"
@@ -42,39 +48,22 @@ using rattlebone::testing::ScriptedRuntime;
 
 namespace {
 
-constexpr int kNamesPerNode = 6;
-constexpr std::uint64_t kOtherPlayers = 10000;
 
 // The door's files, with the time of every lock call noted: a call takes
 // the ledger's lock three times (the month check, the check-in, the store).
 // The last record written to the ledger is kept: what the call stored.
-class LockTimingFiles final : public FileService {
+class LockTimingFiles final : public testing::ForwardingFiles {
   public:
-    explicit LockTimingFiles(FileService& inner) : inner_(inner) {}
+    explicit LockTimingFiles(FileService& inner) : ForwardingFiles(inner) {}
     std::vector<double> waits;  // seconds, in call order
     std::vector<double> holds;  // seconds from the lock taken to its file closed
     std::string stored;         // the bytes of the last record written to the ledger
 
-    void setReadCheck(std::function<void()> check) override {
-        inner_.setReadCheck(std::move(check));
-    }
-    int openTextInput(const std::string& p, Where w) override { return inner_.openTextInput(p, w); }
-    bool atEnd(int h) override { return inner_.atEnd(h); }
-    std::string readLine(int h, Where w) override { return inner_.readLine(h, w); }
     int openRecordFile(const std::string& p, int n, Where w) override {
         int handle = inner_.openRecordFile(p, n, w);
         if (p == LedgerFiles::kLockName) lockHandle_ = handle;
         if (p == LedgerFiles::kFileName) ledgerHandle_ = handle;
         return handle;
-    }
-    std::uint64_t length(int h, Where w) override { return inner_.length(h, w); }
-    Identity identity(int h, Where w) override { return inner_.identity(h, w); }
-    bool readRecord(int h, std::uint64_t n, std::span<unsigned char> r, Where w) override {
-        return inner_.readRecord(h, n, r, w);
-    }
-    std::uint64_t readRecords(int h, std::uint64_t f, std::uint64_t c, std::span<unsigned char> b,
-                              Where w) override {
-        return inner_.readRecords(h, f, c, b, w);
     }
     void writeRecord(int h, std::uint64_t n, std::span<const unsigned char> r, Where w) override {
         inner_.writeRecord(h, n, r, w);
@@ -86,27 +75,6 @@ class LockTimingFiles final : public FileService {
     bool lockExclusiveWithin(int h, double seconds, Where w) override {
         return taken(inner_.lockExclusiveWithin(h, seconds, w));
     }
-    int openAppend(const std::string& p, Where w) override { return inner_.openAppend(p, w); }
-    void write(int h, std::string_view b, Where w) override { inner_.write(h, b, w); }
-    void remove(const std::string& p, Where w) override { inner_.remove(p, w); }
-    EntryKind entryKind(const std::string& p) override { return inner_.entryKind(p); }
-    std::vector<std::string> spellingsOf(const std::string& p) override {
-        return inner_.spellingsOf(p);
-    }
-    bool renameIfFree(const std::string& f, const std::string& t, Where w) override {
-        return inner_.renameIfFree(f, t, w);
-    }
-    bool copyIfFree(const std::string& f, const std::string& t, Where w) override {
-        return inner_.copyIfFree(f, t, w);
-    }
-    std::string resolvedPath(const std::string& p) override { return inner_.resolvedPath(p); }
-    void replaceFile(const std::string& p, std::string_view c, Where w) override {
-        inner_.replaceFile(p, c, w);
-    }
-    int openReplacement(const std::string& p, Where w) override {
-        return inner_.openReplacement(p, w);
-    }
-    void putInPlace(int h, Where w) override { inner_.putInPlace(h, w); }
     void close(int h) override {
         inner_.close(h);
         if (h == ledgerHandle_) ledgerHandle_ = -1;
@@ -120,7 +88,6 @@ class LockTimingFiles final : public FileService {
         inner_.closeAll();
         ledgerHandle_ = -1;
     }
-    int openCount() const override { return inner_.openCount(); }
 
   private:
     bool taken(bool locked) {
@@ -133,7 +100,6 @@ class LockTimingFiles final : public FileService {
         return true;
     }
 
-    FileService& inner_;
     int lockHandle_ = -1;
     int ledgerHandle_ = -1;
     double lockedAt_ = 0;
@@ -153,12 +119,12 @@ std::string padded(std::string name) {
 // seconds held"), one per call ("E seconds" from Q to "Closing"), and one
 // per caller at the end ("R bytes account") with the record its last call
 // stored and the account its table last showed.
-bool runNode(const std::string& directory, int node, int plays, pthread_barrier_t* atQ,
+bool runNode(const std::string& directory, int node, int plays, int names, pthread_barrier_t* atQ,
              std::ostream& out) {
     std::map<std::string, PlayerRecord::Bytes> last;
     std::map<std::string, std::string> seen;
     for (int k = 0; k < plays; ++k) {
-        const std::string name = callerName(node, k % kNamesPerNode);
+        const std::string name = callerName(node, k % names);
         const std::string config = "node" + std::to_string(node) + ".cfg";
         const std::string drop = "node" + std::to_string(node) + ".sys";
         writeRemoteCallFiles(directory, config, drop, name, "999");
@@ -210,13 +176,21 @@ struct Outcome {
     double seconds = 0;
 };
 
-// Runs `nodes` processes playing `plays` calls in all in a fresh ledger;
-// `together`: each node's caller presses Q when every node's caller does.
-bool runNodes(const std::string& base, int nodes, int plays, bool together, Outcome& outcome) {
-    const std::string directory = base + "/ledger-" + std::to_string(nodes);
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
-    writeLedgerFile(directory + "/" + LedgerFiles::kFileName, kOtherPlayers, "06-14-1992");
+// One run of nodes on a ledger of `others` players, `plays` calls in all,
+// each node's callers `names` names played in turn.
+struct Run {
+    int nodes, plays, names;
+    bool together;
+};
+
+// Runs the nodes in `directory`, whose ledger holds `others` players (and
+// is cut back to them after); `together`: each node's caller presses Q
+// when every node's caller does.
+bool runNodes(const std::string& directory, std::uint64_t others, const Run& run,
+              Outcome& outcome) {
+    const int nodes = run.nodes;
+    const int plays = run.plays;
+    const bool together = run.together;
     int gate[2];
     if (::pipe(gate) != 0) return false;
     // A barrier the forked nodes share, in memory they share.
@@ -240,7 +214,7 @@ bool runNodes(const std::string& base, int nodes, int plays, bool together, Outc
             bool played;
             {
                 std::ofstream out(directory + "/node" + std::to_string(node) + ".out");
-                played = runNode(directory, node, mine, together ? atQ : nullptr, out);
+                played = runNode(directory, node, mine, run.names, together ? atQ : nullptr, out);
             }
             ::_exit(played ? 0 : 1);
         }
@@ -289,7 +263,10 @@ bool runNodes(const std::string& base, int nodes, int plays, bool together, Outc
             }
         }
     }
-    std::ifstream in(directory + "/" + LedgerFiles::kFileName, std::ios::binary);
+    // The callers' records are all after the other players'.
+    const std::string ledgerPath = directory + "/" + LedgerFiles::kFileName;
+    std::ifstream in(ledgerPath, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(others * PlayerRecord::kSize));
     std::string ledger((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::map<std::string, int> seen;
     std::map<std::string, std::string> held;
@@ -301,7 +278,6 @@ bool runNodes(const std::string& base, int nodes, int plays, bool together, Outc
         held[name] = bytes;
     }
     outcome.callers = expected.size();
-    outcome.records -= kOtherPlayers;
     for (const auto& [name, count] : seen)
         if (count > 1) outcome.duplicated += count - 1;
     for (const auto& [name, bytes] : expected) {
@@ -317,7 +293,7 @@ bool runNodes(const std::string& base, int nodes, int plays, bool together, Outc
         if (account != lastSeen[name]) ++outcome.wrongAccount;
     }
     if (ledger.size() % PlayerRecord::kSize != 0) ++outcome.lost;  // a torn record
-    std::filesystem::remove_all(directory);
+    std::filesystem::resize_file(ledgerPath, others * PlayerRecord::kSize);
     return true;
 }
 
@@ -334,44 +310,56 @@ int main(int argc, char** argv) {
         base = pattern;
     }
     std::cout << "Ledger directory: " << base << "\n";
-    Table table({"nodes", "plays", "callers", "their records", "records lost", "duplicates",
-                 "accounts not as shown", "store lock wait p50 ms", "p99 ms", "max ms",
-                 "Q to \"Closing\" p50 ms", "p99 ms", "store holds lock p50 ms", "p99 ms",
-                 "plays/s", "target", "verdict"});
-    struct Run {
-        int nodes, plays;
-        bool together;
-    };
-    double single = 0;  // one node's Q to "Closing", p50
-    for (Run run : {Run{1, 60, false}, Run{16, 256, true}, Run{64, 512, true}, Run{128, 1024, true},
-                    Run{64, 512, false}}) {
-        Outcome o;
-        if (!runNodes(base, run.nodes, run.plays, run.together, o)) {
-            std::cerr << "a node failed its calls\n";
-            return 1;
+    Table table({"ledger", "nodes", "plays", "records lost", "duplicates", "accounts not as shown",
+                 "store lock wait p50 ms", "p99 ms", "store holds lock p50 ms", "p99 ms",
+                 "floor p50 ms", "p99 ms", "Q to \"Closing\" p50 ms", "p99 ms", "target",
+                 "verdict"});
+    for (std::uint64_t others : {10'000ull, 1'000'000ull, 10'000'000ull}) {
+        const std::string directory = base + "/ledger-" + std::to_string(others);
+        std::filesystem::create_directories(directory);
+        const std::string ledgerPath = directory + "/" + LedgerFiles::kFileName;
+        writeLedgerFile(ledgerPath, others, "06-14-1992");
+        // On the disk before the runs, so that no store's sync pays for it.
+        const int written = ::open(ledgerPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (written < 0 || ::fsync(written) != 0) return 1;
+        ::close(written);
+        const bool small = others <= 10'000;
+        // On the large ledgers each node's caller plays twice, new and then
+        // returning; on the small one six callers a node, in turn.
+        std::vector<Run> runs = {small ? Run{1, 60, 6, false} : Run{1, 4, 1, false},
+                                 small ? Run{16, 256, 6, true} : Run{16, 32, 1, true},
+                                 small ? Run{64, 512, 6, true} : Run{64, 128, 1, true},
+                                 small ? Run{128, 1024, 6, true} : Run{128, 256, 1, true}};
+        if (small) runs.push_back(Run{64, 512, 6, false});
+        for (const Run& run : runs) {
+            Outcome o;
+            if (!runNodes(directory, others, run, o)) {
+                std::cerr << "a node failed its calls\n";
+                return 1;
+            }
+            const std::vector<double> floor =
+                lockWriteFloor(ledgerPath, directory + "/floor.lck", run.nodes);
+            const bool baseline = run.nodes == 1;
+            const bool whole = o.lost == 0 && o.duplicated == 0 && o.wrongAccount == 0;
+            const bool fast = percentile(o.endOfCall, 99) <= 3 * percentile(floor, 99);
+            const std::string nodes = std::to_string(run.nodes);
+            table.add({std::to_string(others),
+                       baseline       ? nodes + " (baseline)"
+                       : run.together ? nodes + ", Q at once"
+                                      : nodes + ", back to back",
+                       std::to_string(o.plays), std::to_string(o.lost),
+                       std::to_string(o.duplicated), std::to_string(o.wrongAccount),
+                       fixed(percentile(o.storeWaits, 50), 3), fixed(percentile(o.storeWaits, 99), 3),
+                       fixed(percentile(o.storeHolds, 50), 3), fixed(percentile(o.storeHolds, 99), 3),
+                       fixed(percentile(floor, 50), 3), fixed(percentile(floor, 99), 3),
+                       fixed(percentile(o.endOfCall, 50), 2), fixed(percentile(o.endOfCall, 99), 2),
+                       run.together ? "0 lost; Q to \"Closing\" p99 <= 3 x floor p99" : "0 lost",
+                       verdict(whole && (!run.together || fast))});
         }
-        const bool baseline = run.nodes == 1;
-        if (baseline) single = percentile(o.endOfCall, 50);
-        const bool whole = o.lost == 0 && o.duplicated == 0 && o.wrongAccount == 0;
-        const bool timed = run.nodes == 64 && run.together;
-        const bool fast = !timed || percentile(o.endOfCall, 99) <= 10 * single;
-        const std::string nodes = std::to_string(run.nodes);
-        table.add({baseline       ? nodes + " (baseline)"
-                   : run.together ? nodes + ", Q at once"
-                                  : nodes + ", back to back",
-                   std::to_string(o.plays), std::to_string(o.callers), std::to_string(o.records),
-                   std::to_string(o.lost), std::to_string(o.duplicated),
-                   std::to_string(o.wrongAccount), fixed(percentile(o.storeWaits, 50), 3),
-                   fixed(percentile(o.storeWaits, 99), 3), fixed(percentile(o.storeWaits, 100), 3),
-                   fixed(percentile(o.endOfCall, 50), 2), fixed(percentile(o.endOfCall, 99), 2),
-                   fixed(percentile(o.storeHolds, 50), 3), fixed(percentile(o.storeHolds, 99), 3),
-                   fixed(o.plays / o.seconds, 0),
-                   baseline ? ""
-                   : timed  ? "0 lost; p99 <= 10 x one node's p50"
-                            : "0 lost",
-                   baseline ? "" : verdict(whole && fast)});
+        std::filesystem::remove_all(directory);
     }
     if (argc <= 1) std::filesystem::remove_all(base);
-    table.print("Many nodes: one ledger of 10,000 players, calls on every node at once");
+    table.print("Many nodes: calls on every node at once, against the bare lock, pwrite and "
+                "fdatasync");
     return 0;
 }

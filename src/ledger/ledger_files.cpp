@@ -7,6 +7,9 @@
 namespace rattlebone {
 
 std::optional<std::string> LedgerFiles::find(FileService& files) {
+    // The ledger's own name is looked at first: the directory (which may
+    // hold many files of the BBS's) is listed only when it is not there.
+    if (files.entryKind(kFileName) == FileService::EntryKind::kRegularFile) return kFileName;
     const std::vector<std::string> spellings = files.spellingsOf(kFileName);
     if (spellings.empty()) {
         // A directory that cannot be listed still opens by name.

@@ -83,13 +83,15 @@ PlayerLedger::PlayerLedger(RuntimeServices& runtime, CallContext& call,
       followUp_(followUp) {}
 
 std::optional<std::uint64_t> PlayerLedger::find(int handle, const std::string& name,
-                                                std::uint64_t& count, PlayerRecord& found) {
+                                                std::uint64_t& count, PlayerRecord& found,
+                                                std::uint64_t limit) {
     FileService& files = runtime_.files();
     std::vector<unsigned char> buffer(kScanChunk * PlayerRecord::kSize);
-    for (;;) {
+    while (count < limit) {
+        const std::uint64_t wanted = std::min<std::uint64_t>(kScanChunk, limit - count);
         // Only whole records come back: a tail cut short by a crash is
         // never taken for a player.
-        std::uint64_t got = files.readRecords(handle, count + 1, kScanChunk, buffer);
+        std::uint64_t got = files.readRecords(handle, count + 1, wanted, buffer);
         for (std::uint64_t i = 0; i < got; ++i) {
             // Only the name field is compared while scanning; the record
             // that matches is the one decoded.
@@ -102,24 +104,39 @@ std::optional<std::uint64_t> PlayerLedger::find(int handle, const std::string& n
             return count + i + 1;
         }
         count += got;
-        if (got < kScanChunk) return std::nullopt;
+        if (got < wanted) return std::nullopt;
     }
+    return std::nullopt;
 }
 
-std::optional<std::uint64_t> PlayerLedger::stillAt(int handle, PlayerRecord& found) {
-    // A record never moves and the first record of a name stays the first
-    // (a store writes only over it, or after the last record), so the
-    // record number the check-in gave holds the caller's record unless the
-    // ledger was purged since or the player was new then; for a new player
-    // it holds the caller only when another node has added the same player
-    // there.
-    if (recordNumber_ == 0 || record_.name.size() != PlayerRecord::kNameSize) return std::nullopt;
-    PlayerRecord::Bytes bytes{};
-    if (runtime_.files().readRecords(handle, recordNumber_, 1, bytes) != 1 ||
-        std::memcmp(bytes.data(), record_.name.data(), PlayerRecord::kNameSize) != 0)
-        return std::nullopt;
-    found = PlayerRecord::decode(bytes);
-    return recordNumber_;
+PlayerLedger::Sighting PlayerLedger::sight(int handle) {
+    FileService& files = runtime_.files();
+    return {files.identity(handle), files.length(handle) / PlayerRecord::kSize, std::nullopt};
+}
+
+std::optional<std::uint64_t> PlayerLedger::locate(int handle, const std::string& name,
+                                                  const Sighting& seen, std::uint64_t& count,
+                                                  PlayerRecord& found) {
+    // Within one file a record never moves and keeps its name (a store
+    // writes over the caller's record with the same name, or after the last
+    // record), so what was seen in it still holds: the caller's record is
+    // where it was seen, or among the records added since. A ledger
+    // replaced since (a new month, the sysop's tool) is read whole.
+    count = 0;
+    if (seen.identity != FileService::Identity{} &&
+        runtime_.files().identity(handle) == seen.identity) {
+        if (seen.at) {
+            PlayerRecord::Bytes bytes{};
+            if (runtime_.files().readRecords(handle, *seen.at, 1, bytes) == 1 &&
+                std::memcmp(bytes.data(), name.data(), PlayerRecord::kNameSize) == 0) {
+                found = PlayerRecord::decode(bytes);
+                return seen.at;
+            }
+        } else {
+            count = seen.records;
+        }
+    }
+    return find(handle, name, count, found);
 }
 
 void PlayerLedger::purgeIfNewMonth() {
@@ -138,16 +155,32 @@ bool PlayerLedger::admit() {
     const std::string today = runtime_.clock().dateText();
     const double allowance = NumberText::valueOf(call_.playsPerDay);
     FileService& files = runtime_.files();
+    // The ledger is scanned off the lock, as far as it reached when the
+    // scan began; under the lock only the record found and the records
+    // added since are read (see locate), so that nodes never queue behind
+    // a reading of the whole ledger.
+    Sighting seen;
+    if (LedgerFiles::find(files)) {
+        // No ledger is made before the lock is held.
+        FileGuard early(files, LedgerFiles::open(files));
+        seen = sight(early.handle());
+        std::uint64_t scanned = 0;
+        PlayerRecord ignored;
+        seen.at = whileDoing("read the ledger", LedgerFiles::kFileName, [&] {
+            return find(early.handle(), call_.callerName, scanned, ignored, seen.records);
+        });
+    }
     Lock lock(*this);
     FileGuard ledger(files, LedgerFiles::open(files));
     std::uint64_t count = 0;
     PlayerRecord found;
-    auto number = whileDoing("read the ledger", LedgerFiles::kFileName,
-                             [&] { return find(ledger.handle(), call_.callerName, count, found); });
-    // Where the ledger ends now, and which file it is: the store looks for
-    // the caller only among the records added after this.
-    const Admission::Place place{files.identity(ledger.handle()),
-                                 files.length(ledger.handle()) / PlayerRecord::kSize};
+    auto number = whileDoing("read the ledger", LedgerFiles::kFileName, [&] {
+        return locate(ledger.handle(), call_.callerName, seen, count, found);
+    });
+    // Where the ledger ends now, which file it is, and where the caller's
+    // record is: the store looks there and among the records added after.
+    Sighting place = sight(ledger.handle());
+    place.at = number;
     if (!number) {
         // A new player: the record reaches the file only when it is stored.
         recordNumber_ = count + 1;
@@ -197,19 +230,11 @@ bool PlayerLedger::storeBegunPlay() {
 }
 
 std::optional<std::uint64_t> PlayerLedger::findForStore(int handle, PlayerRecord& current) {
-    FileService& files = runtime_.files();
-    const bool sameFile = checkedIn_ && checkedIn_->name == record_.name &&
-                          files.identity(handle) == checkedIn_->place.identity;
-    if (sameFile) {
-        std::optional<std::uint64_t> at = stillAt(handle, current);
-        if (at) return at;
-    }
-    // A record never moves within one file, and a store writes over a
-    // record or after the last one: in the file the check-in read, the
-    // caller can only have been added after the end it saw. A ledger
-    // replaced since (a new month, the sysop's tool) is read whole.
-    std::uint64_t count = sameFile ? checkedIn_->place.records : 0;
-    std::optional<std::uint64_t> at = find(handle, record_.name, count, current);
+    // A record this call did not check in is looked for in the whole ledger.
+    const Sighting seen =
+        checkedIn_ && checkedIn_->name == record_.name ? checkedIn_->place : Sighting{};
+    std::uint64_t count = 0;
+    std::optional<std::uint64_t> at = locate(handle, record_.name, seen, count, current);
     recordNumber_ = count + 1;
     return at;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -81,27 +82,32 @@ class PlayerLedger {
 
     // What the check-in gave this call: the record's name, the account the
     // play started from, and the day the play counts on.
+    // The ledger as it was read: which file, its whole records then, and
+    // the caller's record in it, if any.
+    struct Sighting {
+        FileService::Identity identity;
+        std::uint64_t records = 0;
+        std::optional<std::uint64_t> at;
+    };
+
     struct Admission {
-        // The ledger as the check-in read it: its file and its whole
-        // records then.
-        struct Place {
-            FileService::Identity identity;
-            std::uint64_t records = 0;
-        };
         std::string name;
         double account = 0;
         std::string day;
-        Place place;
+        Sighting place;  // the ledger under the check-in's lock
     };
 
-    // The ledger's whole records after record `count` are scanned for the
-    // first one named `name`; `count` receives the number of whole records
-    // when none is.
+    // The ledger's whole records after record `count`, up to record
+    // `limit`, are scanned for the first one named `name`; `count`
+    // receives the number of whole records scanned to when none is.
     std::optional<std::uint64_t> find(int handle, const std::string& name, std::uint64_t& count,
-                                      PlayerRecord& found);
-    // The caller's record read where the check-in found it, if it is still
-    // there: one read in place of a scan.
-    std::optional<std::uint64_t> stillAt(int handle, PlayerRecord& found);
+                                      PlayerRecord& found,
+                                      std::uint64_t limit = std::numeric_limits<std::uint64_t>::max());
+    Sighting sight(int handle);
+    // The first record named `name`, knowing what `seen` saw of the ledger;
+    // `count` as find's.
+    std::optional<std::uint64_t> locate(int handle, const std::string& name, const Sighting& seen,
+                                        std::uint64_t& count, PlayerRecord& found);
     // Counts the caller's play under the lock; false when none is left.
     bool admit();
     // The record to store over `current`, the caller's record as it stands.

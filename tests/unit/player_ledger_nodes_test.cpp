@@ -9,7 +9,9 @@
 
 #include "game_rig.h"
 #include "ledger/player_ledger.h"
+#include "ledger/ledger_files.h"
 #include "ledger_files.h"
+#include "support/forwarding_files.h"
 
 namespace rattlebone::testing {
 namespace {
@@ -71,16 +73,57 @@ TEST(PlayerLedger, ScansALargeLedgerInFewReads) {
     EXPECT_LT(rig.rt.fileService().readCalls() - readsBefore, 50u);
 }
 
-// The store of a new player holds the lock for the records added since its
-// check-in, not for the whole ledger: it reads them alone, and finds the
-// caller there when another node has added the same player meanwhile.
-TEST(PlayerLedger, StoreReadsOnlyTheRecordsAddedSinceTheCheckIn) {
+// Counts the ledger's records read while the ledger's lock is held.
+class ReadsUnderTheLock final : public ForwardingFiles {
+  public:
+    using ForwardingFiles::ForwardingFiles;
+    std::uint64_t records = 0;
+
+    int openRecordFile(const std::string& p, int n, Where w) override {
+        const int handle = inner_.openRecordFile(p, n, w);
+        if (p == LedgerFiles::kLockName) lock_ = handle;
+        return handle;
+    }
+    bool tryLockExclusive(int h, Where w) override {
+        return held(h, inner_.tryLockExclusive(h, w));
+    }
+    bool lockExclusiveWithin(int h, double seconds, Where w) override {
+        return held(h, inner_.lockExclusiveWithin(h, seconds, w));
+    }
+    std::uint64_t readRecords(int h, std::uint64_t f, std::uint64_t c, std::span<unsigned char> b,
+                              Where w) override {
+        const std::uint64_t got = inner_.readRecords(h, f, c, b, w);
+        if (held_) records += got;
+        return got;
+    }
+    void close(int h) override {
+        if (h == lock_) held_ = false;
+        inner_.close(h);
+    }
+
+  private:
+    bool held(int h, bool locked) {
+        held_ = held_ || (locked && h == lock_);
+        return locked;
+    }
+    int lock_ = -1;
+    bool held_ = false;
+};
+
+// The lock is held for the caller's record and the records added since it
+// was last seen, never for a reading of the whole ledger: at the check-in
+// (the ledger is scanned before the lock is taken) and at the store of a
+// new player (another node has added her meanwhile, and is found).
+TEST(PlayerLedger, TheLockIsHeldForTheRecordsAddedSinceNotTheLedger) {
     GameRig node1;
+    ReadsUnderTheLock watched(node1.rt.fileService());
+    node1.rt.routeFiles(&watched);
     std::vector<PlayerRecord> many;
     for (int i = 0; i < 20000; ++i) many.push_back(rec("P" + std::to_string(i), kToday, 1, i));
     writeFile(node1.rt.path("crapuser.dat"), bytesOf(many));
     node1.parts.context.callerName = "Newbie";
     node1.parts.ledger.checkIn();
+    EXPECT_EQ(watched.records, 0u);
     // Meanwhile two players are added on node 2, the same new player among
     // them (a second call of hers).
     for (const char* name : {"Other", "Newbie"}) {
@@ -91,17 +134,25 @@ TEST(PlayerLedger, StoreReadsOnlyTheRecordsAddedSinceTheCheckIn) {
         node2.ledger.record().account = 300;
         node2.ledger.store();
     }
+    watched.records = 0;
     node1.parts.ledger.record().account = 260;
-    const auto readsBefore = node1.rt.fileService().readCalls();
     node1.parts.ledger.store();
-    // A few reads (where the check-in left her, the records added since):
-    // a scan of the ledger from its start takes 40 reads of 512 records.
-    EXPECT_LE(node1.rt.fileService().readCalls() - readsBefore, 4u);
+    EXPECT_EQ(watched.records, 2u);
     std::vector<PlayerRecord> expected = many;
     expected.push_back(rec("OTHER", kToday, 1, 300));
     // Her two plays on one record: node 2's 300 and this play's 10 won.
     expected.push_back(rec("NEWBIE", kToday, 2, 310));
     EXPECT_EQ(readWholeFile(node1.rt.path("crapuser.dat")), bytesOf(expected));
+
+    // A returning player far down the ledger: her record alone.
+    GameRig node3;
+    ReadsUnderTheLock third(node3.rt.fileService());
+    node3.rt.routeFiles(&third);
+    writeFile(node3.rt.path("crapuser.dat"), bytesOf(expected));
+    node3.parts.context.callerName = "P19999";
+    node3.parts.ledger.checkIn();
+    EXPECT_EQ(third.records, 1u);
+    EXPECT_EQ(node3.parts.ledger.record(), rec("P19999", kToday, 2, 19999));
 }
 
 }  // namespace
