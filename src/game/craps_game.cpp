@@ -6,6 +6,7 @@
 
 #include "game/dice_view.h"
 #include "game/instructions_page.h"
+#include "ledger/account_rule.h"
 #include "ledger/player_ledger.h"
 #include "terminal/line_editor.h"
 #include "terminal/terminal.h"
@@ -36,13 +37,19 @@ constexpr std::array<Message, 5> kLossMessages = {{
     {"Gimme the money, you lost this roll.", 12},
 }};
 
-// The bet as the game keeps it, in single precision, and never more than
-// the account: an amount that single precision rounds up past the account
-// (an all-in bet above 2^24) is taken at the value just below, so that a
-// lost bet cannot leave the account below 0.
-float betWithin(double value, double account) {
-    float bet = static_cast<float>(value);
-    if (static_cast<double>(bet) > account) bet = std::nextafter(bet, 0.0f);
+// Single precision holds every whole amount up to 2^24.
+constexpr double kWholeAmountsHeld = 16777216;
+
+// The bet as the game keeps it in single precision, for the board and the
+// winnings: the value nearest the amount typed, except that an amount above
+// 2^24 (where single precision no longer holds every whole amount) that
+// would round up past the account is taken at the value just below, so that
+// a win never pays on more than the account. The amount is at most
+// AccountRule::kLargestBet, which single precision holds.
+float betKept(double amount, double account) {
+    auto bet = static_cast<float>(amount);
+    if (amount > kWholeAmountsHeld && static_cast<double>(bet) > account)
+        bet = std::nextafter(bet, 0.0f);
     return bet;
 }
 
@@ -77,9 +84,7 @@ void CrapsGame::play(PlayerRecord& record) {
         ledger_.noteProgress(record.account);
         showOdds();
         bool won = decideSet();
-        const double settled =
-            won ? record.account + static_cast<double>(bet) * static_cast<double>(odds)
-                : record.account - static_cast<double>(bet);
+        const double settled = settle(record.account, won);
         // Decided by the dice, the set is the caller's even if the call
         // ends before it is announced.
         ledger_.noteProgress(settled);
@@ -138,8 +143,9 @@ CrapsGame::BetAnswer CrapsGame::takeOrdinaryBet(double account) {
             return BetAnswer::kInstructions;
         }
         double value = NumberText::valueOf(editor_.inputLine);
-        if (value > maxBet || value > account || value < 1) continue;
-        bet = betWithin(value, account);
+        if (value > maxBet || value > account || value < AccountRule::kSmallestBet) continue;
+        staked_ = value;
+        bet = betKept(value, account);
         showBet();
         return BetAnswer::kBet;
     }
@@ -156,9 +162,11 @@ void CrapsGame::takeLastBet(double account) {
         terminal_.pendingLine = std::string(65, ' ');
         terminal_.printLine();
         double value = NumberText::valueOf(editor_.inputLine);
-        // Half of the account is kept exact: 251 admits 125.5, not 125.
-        if (value > account || value < account / 2) continue;
-        bet = betWithin(value, account);
+        // Half of the account is kept exact: 251 admits 125.5, not 125. An
+        // amount beyond single precision is too large for any bet.
+        if (value > account || value < account / 2 || value > AccountRule::kLargestBet) continue;
+        staked_ = value;
+        bet = betKept(value, account);
         showBet();
         return;
     }
@@ -204,6 +212,16 @@ bool CrapsGame::decideSet() {
         if (total == 7) return false;
         if (total == point) return true;
     }
+}
+
+double CrapsGame::settle(double account, bool won) const {
+    if (won) return account + static_cast<double>(bet) * static_cast<double>(odds);
+    // A loss takes the amount typed, so that a bet of the whole account
+    // leaves exactly 0 whatever single precision made of it; and what a
+    // loss leaves below the smallest bet, which no play can use, goes with
+    // it.
+    const double left = account - staked_;
+    return left >= AccountRule::kSmallestBet ? left : 0;
 }
 
 void CrapsGame::announce(bool won) {

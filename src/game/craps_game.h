@@ -14,9 +14,10 @@ class PlayerLedger;
 
 // One play of craps: up to 25 sets, each a bet, drawn odds and the dice
 // deciding it by the come-out and point rules. A win adds bet x odds to the
-// account, a loss takes the bet. The last set asks for at least half of the
-// account and pays higher odds. The play ends after the 25th set, on "Q",
-// or when a loss leaves nothing.
+// account (the bet in single precision), a loss takes the amount typed. The
+// last set asks for at least half of the account and pays higher odds. The
+// play ends after the 25th set, on "Q", or when a loss leaves nothing: less
+// than the smallest bet counts as nothing and is taken too.
 class CrapsGame {
   public:
     static constexpr float kSets = 25;
@@ -51,6 +52,8 @@ class CrapsGame {
     void showOdds();
     // Rolls the set out: true when it is won.
     bool decideSet();
+    // The account once the set is decided.
+    double settle(double account, bool won) const;
     void announce(bool won);
     // floor(random x range) + low, drawn again until it lies in low..high.
     float draw(float range, float low, float high);
@@ -62,6 +65,8 @@ class CrapsGame {
     DiceView& dice_;
     InstructionsPage& instructions_;
     PlayerLedger& ledger_;
+    // The accepted bet as typed, in double precision, which a loss takes.
+    double staked_ = 0;
 };
 
 }  // namespace rattlebone

@@ -220,6 +220,8 @@ TEST(CrapsGame, MessageFollowsSetsLeftModuloFive) {
 }
 
 TEST(CrapsGame, LastSetBoundAndOdds) {
+    const std::string kTwoToThe128 = "340282366920938463463374607431768211456";
+    const std::string kTwoToThe127 = "170141183460469231731687303715884105728";
     // Half of the account is kept exact: 251 admits 125.5 but not 125.
     struct Case {
         double account;  // at the last set
@@ -233,6 +235,8 @@ TEST(CrapsGame, LastSetBoundAndOdds) {
         {30000, {"14999"}, "15000", {lastOddsValue(3)}, 15000, 3},
         {30000, {}, "20000", {1.0f, lastOddsValue(7)}, 20000, 7},
         {251, {}, "0000000126", {-0.2f, lastOddsValue(5)}, 126, 5},
+        // A bet is held in single precision: 2^128 is beyond it, 2^127 is not.
+        {0x1p128, {kTwoToThe128}, kTwoToThe127, {lastOddsValue(2)}, 0x1p127, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.accepted);
@@ -289,34 +293,30 @@ TEST(CrapsGame, BrokeEndsThePlayAndLosingTheLastSetWithMoneyLeftDoesNot) {
 
 // Single precision cannot hold every account above 2^24: an all-in last
 // bet that would round above the account is taken at the value just below
-// it, so that losing it never leaves the account below 0.
+// it, so that a win never pays on more than the account.
 TEST(CrapsGame, LastBetNeverExceedsTheAccount) {
     struct Case {
-        double account;  // at the last set, all of it bet and lost
+        double account;  // at the last set, all of it bet and won at 2
         const char* bet;
-        double left;
+        double kept;
     } cases[] = {
-        {67108956, "67108956", 4},  // would round up to 67108960
-        {33554435, "33554435", 3},  // would round up to 33554436
-        {16777217, "16777217", 1},  // rounds down to 16777216
-        {67108960, "67108960", 0},  // held exactly: the account is gone
+        {67108956, "67108956", 67108952},  // would round up to 67108960
+        {33554435, "33554435", 33554432},  // would round up to 33554436
+        {16777217, "16777217", 16777216},  // rounds down to 16777216
+        {67108960, "67108960", 67108960},  // held exactly
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bet);
-        GameRig rig(false, Side::kRemote);
+        GameRig rig(true, Side::kRemote);
         winTwentyFourSets(rig);
         rig.draws({lastOddsValue(2)});
-        rig.roll(6, 6);
-        const bool broke = c.left == 0;
-        PlayerRecord& record =
-            rig.play(c.account - 24, kTwentyFourBets + c.bet + "\r\r" + (broke ? "\r" : ""));
-        EXPECT_EQ(record.account, c.left);
-        EXPECT_EQ(rig.rt.line().sent.find(kBroke) != std::string::npos, broke);
-        const std::string file = rig.ledgerBytes();
-        ASSERT_EQ(file.size(), 50u);
-        PlayerRecord::Bytes bytes{};
-        std::copy(file.begin(), file.end(), bytes.begin());
-        EXPECT_EQ(PlayerRecord::decode(bytes).account, c.left);
+        rig.roll(5, 6);
+        PlayerRecord& record = rig.play(c.account - 24, kTwentyFourBets + c.bet + "\r\r");
+        EXPECT_EQ(record.account, c.account + 2 * c.kept);
+        // The board shows the bet as kept.
+        const std::string field = NumberText::ofSingle(static_cast<float>(c.kept));
+        EXPECT_NE(rig.rt.line().sent.find("\x1b[4;65H\x1b[36;40m" + field + "\x1b["),
+                  std::string::npos);
     }
 }
 
