@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "ledger/account_rule.h"
 #include "ledger/ledger_files.h"
 #include "ledger/ledger_lock.h"
 #include "ledger/monthly_purge.h"
@@ -29,10 +30,11 @@ std::string ledgerName(const std::string& callerName) {
                           PlayerRecord::kNameSize);
 }
 
-// The account a play starts from: a broke one (at or below 0, as a last
-// bet can leave it) and a damaged one start again.
+// The account a play starts from: one that no play can use (below the
+// smallest bet, as 0 after a broke play, or damaged, or too large for a
+// last bet) starts again.
 double restarted(double account) {
-    return std::isfinite(account) && account > 0 ? account : PlayerLedger::kStartingAccount;
+    return AccountRule::usable(account) ? account : PlayerLedger::kStartingAccount;
 }
 
 // Counts one play begun on `day` in the record. A record dated a day ahead

@@ -202,6 +202,8 @@ constexpr NumberedFile kFiles[] = {
     {180, "tools/ledger_tool_status.h"},
     {181, "platform/replacement_file.cpp"},
     {182, "platform/replacement_file.h"},
+    {183, "ledger/account_rule.cpp"},
+    {184, "ledger/account_rule.h"},
 };
 
 // The table's name within `path`: its last two parts, or the last one alone
