@@ -1,21 +1,49 @@
 #include "standings/bulletin_publisher.h"
 
+#include <optional>
+
 #include "ledger/ledger_files.h"
+#include "ledger/ledger_lock.h"
+#include "ledger/player_record.h"
 #include "platform/file_guard.h"
+#include "standings/replacement_set.h"
 #include "standings/score_bulletin.h"
 
 namespace rattlebone {
 
-// The ledger is read afresh after this call's record is on the disk, so the
-// bulletins hold it; a node rebuilding them at the same moment reads the
-// same ledger or a later one, and whichever replaces the files last leaves
-// a standing no older than this store's.
+// A node rebuilding the files at the same moment reads the same ledger or
+// a later one, and whichever puts its files in place last leaves a
+// standing no older than this store's.
 void BulletinPublisher::afterStore() {
     if (bulletinFile_.empty() && scoreFile_.empty() && webPage_.file.empty()) return;
     FileService& files = runtime_.files();
-    FileGuard ledger(files, LedgerFiles::open(files));
-    ScoreBulletin(files, runtime_.clock())
-        .publish(ledger.handle(), bulletinFile_, scoreFile_, webPage_);
+    ReplacementSet replacements(files);
+    FileService::Identity read;
+    {
+        FileGuard ledger(files, LedgerFiles::open(files));
+        read = whileDoing("read the ledger", LedgerFiles::kFileName,
+                          [&] { return files.identity(ledger.handle()); });
+        ScoreBulletin(files, runtime_.clock())
+            .prepare(replacements, ledger.handle(), bulletinFile_, scoreFile_, webPage_);
+    }
+    // The play is stored and termination signals wait for its bulletins:
+    // the wait for the lock serves nothing else, and gives up, with failure
+    // 70, where the store's own would.
+    LedgerLock lock(
+        files, runtime_.clock(),
+        {[this](int handle, double seconds) { return runtime_.waitForLock(handle, seconds); }, {}});
+    lock.acquireOrFail();
+    if (stillTheLedger(read)) replacements.putInPlace();
+}
+
+bool BulletinPublisher::stillTheLedger(const FileService::Identity& read) {
+    FileService& files = runtime_.files();
+    const std::optional<std::string> name = LedgerFiles::find(files);
+    if (!name) return false;
+    return whileDoing("read the ledger", *name, [&] {
+        FileGuard ledger(files, files.openRecordFile(*name, PlayerRecord::kSize));
+        return files.identity(ledger.handle()) == read;
+    });
 }
 
 }  // namespace rattlebone

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ledger/store_follow_up.h"
+#include "platform/file_service.h"
 #include "runtime/runtime_services.h"
 #include "standings/standings_page.h"
 
@@ -10,17 +11,33 @@ namespace rattlebone {
 
 // Rewrites the score bulletins and the standings' web page after a play is
 // stored, from a fresh reading of the ledger.
+//
+// The reading and the writing of the new files are done without the
+// ledger's lock, so that nodes do not queue behind each other's bulletins;
+// only putting the files in place (a sync and a rename each) is done under
+// it, and only while the ledger is still the file that was read. Another
+// node may have started a new month meanwhile, renaming the ledger and the
+// bulletins to last month's names: files made from last month's ledger
+// would then stand as the new month's. They are dropped instead, and the
+// next store writes the month's own.
 class BulletinPublisher : public StoreFollowUp {
   public:
     // The names are read at each store, so the configuration may be read
     // after this is made; an empty name is a file not kept.
     BulletinPublisher(RuntimeServices& runtime, const std::string& bulletinFile,
                       const std::string& scoreFile, const StandingsPage::Target& webPage)
-        : runtime_(runtime), bulletinFile_(bulletinFile), scoreFile_(scoreFile), webPage_(webPage) {}
+        : runtime_(runtime),
+          bulletinFile_(bulletinFile),
+          scoreFile_(scoreFile),
+          webPage_(webPage) {}
 
     void afterStore() override;
 
   private:
+    // Whether the ledger's name, looked up again, opens the file `read`.
+    // Run under the ledger's lock.
+    bool stillTheLedger(const FileService::Identity& read);
+
     RuntimeServices& runtime_;
     const std::string& bulletinFile_;
     const std::string& scoreFile_;

@@ -104,8 +104,9 @@ Standings ScoreBulletin::standingsOf(const std::vector<Standing>& standings,
     return value;
 }
 
-void ScoreBulletin::publish(int ledgerHandle, const std::string& bulletinFile,
-                            const std::string& scoreFile, const StandingsPage::Target& webPage) {
+void ScoreBulletin::prepare(ReplacementSet& files, int ledgerHandle,
+                            const std::string& bulletinFile, const std::string& scoreFile,
+                            const StandingsPage::Target& webPage) {
     if (bulletinFile.empty() && scoreFile.empty() && webPage.file.empty()) return;
     const std::vector<Standing> list =
         whileDoing("read the ledger", {}, [&] { return TopPlayers(files_).read(ledgerHandle); });
@@ -113,18 +114,21 @@ void ScoreBulletin::publish(int ledgerHandle, const std::string& bulletinFile,
     // A failure here is raised to the error trap like any other: the play
     // is already stored and flushed, so nothing of the game is lost, and a
     // bulletin path the door cannot write is a fault the sysop should see
-    // in door.ERR at once rather than find as a bulletin gone stale. The
-    // replace leaves the old file whole when it fails.
+    // in door.ERR at once rather than find as a bulletin gone stale. A
+    // file not put in place leaves the old one whole.
     const std::string ansi = ansiText(list, asOf);
-    if (!bulletinFile.empty())
-        whileDoing("write the score bulletin", bulletinFile,
-                   [&] { files_.replaceFile(bulletinFile, ansi); });
-    if (!scoreFile.empty())
-        whileDoing("write the score file", scoreFile,
-                   [&] { files_.replaceFile(scoreFile, plainText(list, asOf)); });
+    if (!bulletinFile.empty()) files.add("write the score bulletin", bulletinFile, ansi);
+    if (!scoreFile.empty()) files.add("write the score file", scoreFile, plainText(list, asOf));
     if (!webPage.file.empty())
-        StandingsPage::write(files_, webPage.file,
+        StandingsPage::write(files, webPage.file,
                              standingsOf(list, asOf, TopPlayers::shown(webPage.boardName)), ansi);
+}
+
+void ScoreBulletin::publish(int ledgerHandle, const std::string& bulletinFile,
+                            const std::string& scoreFile, const StandingsPage::Target& webPage) {
+    ReplacementSet files(files_);
+    prepare(files, ledgerHandle, bulletinFile, scoreFile, webPage);
+    files.putInPlace();
 }
 
 }  // namespace rattlebone

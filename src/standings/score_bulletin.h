@@ -7,6 +7,7 @@
 #include "ledger/top_players.h"
 #include "platform/clock.h"
 #include "platform/file_service.h"
+#include "standings/replacement_set.h"
 #include "standings/standings.h"
 #include "standings/standings_page.h"
 
@@ -25,9 +26,14 @@ class ScoreBulletin {
     ScoreBulletin(FileService& files, Clock& clock) : files_(files), clock_(clock) {}
 
     // Reads the ledger through its open handle (the players TopPlayers
-    // finds) and rewrites both files, each replaced whole, and the web page
-    // (with its JSON file) when one is named. An empty path is left alone;
-    // a failure is raised like any other file failure.
+    // finds) and writes the new bulletins, and the web page (with its JSON
+    // file) when one is named, into `files`, to be put in place by the
+    // caller. An empty path is left alone; a failure is raised like any
+    // other file failure.
+    void prepare(ReplacementSet& files, int ledgerHandle, const std::string& bulletinFile,
+                 const std::string& scoreFile, const StandingsPage::Target& webPage = {});
+    // The same, with the new files put in place at once, each replaced
+    // whole: for a caller that holds the ledger's lock around it.
     void publish(int ledgerHandle, const std::string& bulletinFile, const std::string& scoreFile,
                  const StandingsPage::Target& webPage = {});
 

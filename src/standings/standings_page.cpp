@@ -217,13 +217,10 @@ std::string StandingsPage::jsonPathFor(const std::string& pageFile) {
     return json == pageFile ? pageFile + ".json" : json;
 }
 
-void StandingsPage::write(FileService& files, const std::string& pageFile,
+void StandingsPage::write(ReplacementSet& files, const std::string& pageFile,
                           const Standings& standings, std::string_view ansiBulletin) {
-    whileDoing("write the web page", pageFile,
-               [&] { files.replaceFile(pageFile, html(standings, ansiBulletin)); });
-    const std::string jsonFile = jsonPathFor(pageFile);
-    whileDoing("write the standings' JSON file", jsonFile,
-               [&] { files.replaceFile(jsonFile, json(standings)); });
+    files.add("write the web page", pageFile, html(standings, ansiBulletin));
+    files.add("write the standings' JSON file", jsonPathFor(pageFile), json(standings));
 }
 
 void StandingsPage::writeFromLedger(FileService& files, Clock& clock, int ledgerHandle,

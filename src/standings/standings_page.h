@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_service.h"
+#include "standings/replacement_set.h"
 #include "standings/standings.h"
 
 namespace rattlebone {
@@ -32,10 +33,10 @@ class StandingsPage {
     // extension (added where it has none).
     static std::string jsonPathFor(const std::string& pageFile);
 
-    // Replaces the page and its JSON file, each whole; a failure is raised
-    // like any other file failure.
-    static void write(FileService& files, const std::string& pageFile, const Standings& standings,
-                      std::string_view ansiBulletin);
+    // Writes the new page and its JSON file into `files`, to be put in
+    // place whole; a failure is raised like any other file failure.
+    static void write(ReplacementSet& files, const std::string& pageFile,
+                      const Standings& standings, std::string_view ansiBulletin);
 
     // The page and its JSON file of the ledger open at `ledgerHandle`, made
     // up on the clock's date, the bulletins left alone: for the sysop's

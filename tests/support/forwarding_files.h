@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_service.h"
@@ -66,6 +68,7 @@ class ForwardingFiles : public FileService {
     int openCount() const override { return inner_.openCount(); }
 
   protected:
+    FileService& inner() { return inner_; }
     FileService& inner_;
 };
 
