@@ -34,6 +34,9 @@ std::string accountText(double account) {
     return Text::padLeft(NumberText::ofDouble(account), kAccountWidth);
 }
 
+// The ASCII letter each CP437 byte from 0x80 to 0x9F is written as.
+constexpr std::string_view kPlainLetters = "CueaaaaceeeiiiAAEaAooouuyOUcLYPf";
+
 std::string headings() {
     return Text::padRight("No.", kPlaceWidth) + kGap + Text::padRight("Player", kNameWidth) + kGap +
            Text::padLeft("Account", kAccountWidth) + kGap + "Last Play";
@@ -57,12 +60,13 @@ std::string ScoreBulletin::ansiText(const std::vector<Standing>& standings,
         codes, {{" " + side, 11}, {Text::padRight("  " + headings(), kInside), 15}, {side, 11}});
     for (std::size_t i = 0; i < standings.size(); ++i) {
         const Standing& standing = standings[i];
-        out += Art::ansiLine(codes, {{" " + side, 11},
-                                     {"  " + placeText(i + 1), 11},
-                                     {kGap + Text::padRight(standing.name, kNameWidth), 10},
-                                     {kGap + accountText(standing.account), 15},
-                                     {kGap + Text::padRight(standing.date, kDateWidth) + " ", 14},
-                                     {side, 11}});
+        out += Art::ansiLine(
+            codes, {{" " + side, 11},
+                    {"  " + placeText(i + 1), 11},
+                    {kGap + Text::padRight(terminalText(standing.name), kNameWidth), 10},
+                    {kGap + accountText(standing.account), 15},
+                    {kGap + Text::padRight(terminalText(standing.date), kDateWidth) + " ", 14},
+                    {side, 11}});
     }
     out += Art::ansiLine(codes, {{" " + side + std::string(kInside, ' ') + side, 11}});
     const std::string left = cp437(" └") + Art::repeat(line, 32) + cp437("╢");
@@ -90,8 +94,8 @@ std::string ScoreBulletin::plainText(const std::vector<Standing>& standings,
            std::string(kAccountWidth, '-') + kGap + std::string(kDateWidth, '-') + kCrLf;
     for (std::size_t i = 0; i < standings.size(); ++i) {
         const Standing& standing = standings[i];
-        out += placeText(i + 1) + kGap + Text::padRight(standing.name, kNameWidth) + kGap +
-               accountText(standing.account) + kGap + standing.date + kCrLf;
+        out += placeText(i + 1) + kGap + Text::padRight(terminalText(standing.name), kNameWidth) +
+               kGap + accountText(standing.account) + kGap + terminalText(standing.date) + kCrLf;
     }
     return out;
 }
@@ -102,6 +106,20 @@ Standings ScoreBulletin::standingsOf(const std::vector<Standing>& standings,
     for (std::size_t i = 0; i < standings.size(); ++i)
         value.rows.push_back({i + 1, standings[i].name, standings[i].account, standings[i].date});
     return value;
+}
+
+std::string ScoreBulletin::terminalText(std::string_view cp437) {
+    std::string text(cp437);
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = '?';
+        else if (byte >= 0x80 && byte <= 0x9F)
+            c = kPlainLetters[byte - 0x80];
+        else if (byte == 0xFF)
+            c = ' ';
+    }
+    return text;
 }
 
 void ScoreBulletin::prepare(ReplacementSet& files, int ledgerHandle,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ledger/top_players.h"
@@ -18,6 +19,10 @@ namespace rattlebone {
 // an ANSI screen in code page 437, framed and coloured like the game board;
 // the score file is the same list as plain text. Both end their lines with
 // CR LF.
+//
+// The BBS sends the files to callers as they are, to terminals of every
+// kind, so a name (or a date) from the ledger is written in them with no
+// byte a terminal takes as a control (see terminalText).
 class ScoreBulletin {
   public:
     static constexpr std::size_t kPlaces = TopPlayers::kPlaces;
@@ -40,6 +45,16 @@ class ScoreBulletin {
     // The two files' contents for a list made up on the date `asOf`.
     static std::string ansiText(const std::vector<Standing>& standings, const std::string& asOf);
     static std::string plainText(const std::vector<Standing>& standings, const std::string& asOf);
+    // A text from the ledger (CP437) as the bulletins write it: one byte
+    // for each, none that a terminal takes as a control. Control bytes and
+    // DEL become "?". The letters and signs at 0x80-0x9F (Ç ü é ... ¢ £ ¥
+    // ₧ ƒ) become their plain ASCII letters (C u e ... c L Y P f): a
+    // terminal that is not CP437 takes those bytes as the C1 controls (in
+    // ISO 8859 with 8-bit controls, 0x9B is CSI, the start of an escape
+    // sequence), and on a UTF-8 terminal they are what would make a C1
+    // control of the byte before. 0xFF, CP437's no-break space and telnet's
+    // IAC, becomes a blank.
+    static std::string terminalText(std::string_view cp437);
     // The same list as a value, for the web page.
     static Standings standingsOf(const std::vector<Standing>& standings, const std::string& asOf,
                                  const std::string& boardName);

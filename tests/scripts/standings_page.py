@@ -45,6 +45,10 @@ PLAYERS = [
     (b"SEVEN OUT", 35),
 ]
 TOP_TEN = [name.decode("cp437") for name, _ in PLAYERS[:10]]
+# The score bulletin, and so its painting on the page, writes a name without
+# the bytes 0x80-0x9F, which terminals other than CP437 take as controls:
+# their letters as plain ones. The table and the JSON keep the name's own.
+IN_THE_BULLETIN = {"Z\u00d6E \u00dcBERMANN": "ZOE UBERMANN"}
 
 
 def write_ledger(path):
@@ -140,8 +144,11 @@ def check(binary, directory):
     expect(len(arts) == 1, "%d <pre> elements" % len(arts))
     if arts:
         art = text_of(arts[0])
-        for seen in ["Top Ten Players", "\u250c", "\u2518", "\u2562"] + TOP_TEN:
+        shown = [IN_THE_BULLETIN.get(name, name) for name in TOP_TEN]
+        for seen in ["Top Ten Players", "\u250c", "\u2518", "\u2562"] + shown:
             expect(seen in art, "the art lacks %r" % seen)
+        for kept in IN_THE_BULLETIN:
+            expect(kept not in art, "the art has %r" % kept)
         classes = {c for span in arts[0].iter("span") for c in span.get("class", "").split()}
         expect(len(classes) >= 4, "the art has %d colours" % len(classes))
         for name in classes:

@@ -252,6 +252,67 @@ TEST(ScoreBulletin, EmptyPathWritesNothing) {
     }
 }
 
+// A byte a terminal takes as a control: C0, DEL, the C1 range as one byte
+// (ISO 8859 with 8-bit controls) or as UTF-8 (C2 80 to C2 9F), and 0xFF.
+bool controlAt(const std::string& text, std::size_t at, bool utf8) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (utf8)
+        return (byte < 0x20 && byte != '\n') || byte == 0x7F ||
+               (byte == 0xC2 && at + 1 < text.size() &&
+                (static_cast<unsigned char>(text[at + 1]) & 0xE0) == 0x80);
+    return byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F) || byte == 0xFF;
+}
+
+// The BBS sends the bulletins as they are, to CP437 callers and others
+// alike: a name, whatever bytes it came with, reaches them with none that a
+// terminal takes as a control, one column still to each byte. The web page
+// and its JSON file, UTF-8, keep the name's own letters.
+TEST(ScoreBulletin, NoNameCarriesAByteATerminalTakesAsAControl) {
+    ScriptedRuntime rt;
+    std::string every;  // every byte a name can hold but NUL and the blank
+    for (int byte = 1; byte < 256; ++byte)
+        if (byte != ' ') every.push_back(static_cast<char>(byte));
+    std::vector<std::string> names{"M\x9aLLER"};  // MÜLLER
+    for (std::size_t at = 0; at < every.size(); at += 30) names.push_back(every.substr(at, 30));
+    std::vector<PlayerRecord> records;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        records.push_back(rec(names[i], kToday, 1000.0 - static_cast<double>(i)));
+    ASSERT_LE(records.size(), ScoreBulletin::kPlaces);
+    writeLedger(rt, records);
+    {
+        FileGuard ledger(rt.files(),
+                         rt.files().openRecordFile("crapuser.dat", PlayerRecord::kSize));
+        ScoreBulletin(rt.files(), rt.clock())
+            .publish(ledger.handle(), "RATLBONE.BBS", "RATLBONE.SCR", {"standings.html", "BBS"});
+    }
+    const std::string plain = readWholeFile(rt.path("RATLBONE.SCR"));
+    std::vector<std::string> rows = plainPlaces(plain);
+    const AnsiScreen screen = screenOf(readWholeFile(rt.path("RATLBONE.BBS")));
+    for (const std::string& row : screen.visible) rows.push_back(row);
+    for (const std::string& row : rows)
+        for (std::size_t at = 0; at < row.size(); ++at)
+            EXPECT_FALSE(controlAt(row, at, false)) << "byte " << at << " of: " << row;
+    for (const std::string& row : screen.visible) EXPECT_EQ(row.size(), 78u) << row;
+    // Bytes no terminal takes as controls are written as they are.
+    const std::vector<std::string> places = plainPlaces(plain);
+    ASSERT_EQ(places.size(), names.size());
+    EXPECT_EQ(places[0].substr(5, 6), "MULLER");
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        for (std::size_t at = 0; at < names[i].size(); ++at) {
+            if (!controlAt(names[i], at, false)) {
+                EXPECT_EQ(places[i][5 + at], names[i][at]);
+            }
+        }
+    }
+
+    for (const char* file : {"standings.html", "standings.json"}) {
+        const std::string text = readWholeFile(rt.path(file));
+        for (std::size_t at = 0; at < text.size(); ++at)
+            EXPECT_FALSE(controlAt(text, at, true)) << file << ", byte " << at;
+    }
+    EXPECT_NE(readWholeFile(rt.path("standings.json")).find("\"M\u00dcLLER\""), std::string::npos);
+}
+
 // Whole LOCAL calls in one directory, another node storing between them:
 // each stored play leaves bulletins of the ledger as it then stands.
 TEST(ScoreBulletin, EveryStoredPlayRewritesBothFiles) {
