@@ -33,7 +33,12 @@ std::string printable(const std::string& name) {
 
 }  // namespace
 
-PosixFileService::PosixFileService(std::string baseDirectory) : base_(std::move(baseDirectory)) {}
+PosixFileService::PosixFileService(std::string baseDirectory)
+    : base_(std::move(baseDirectory)), positionedWrite_(::pwrite) {}
+
+void PosixFileService::setPositionedWrite(PositionedWrite write) {
+    positionedWrite_ = write ? std::move(write) : PositionedWrite(::pwrite);
+}
 
 PosixFileService::~PosixFileService() {
     closeAll();
@@ -229,13 +234,21 @@ void PosixFileService::writeRecord(int handle, std::uint64_t n,
         if (grows) (void)!::ftruncate(f.fd, before.st_size);
         raiseSystemFailure(err, shown(f.path), where);
     };
-    ssize_t put;
-    do {
-        put = ::pwrite(f.fd, record.data(), record.size(), offset);
-    } while (put < 0 && errno == EINTR);
-    if (put < 0) fail(errno);
-    // A short write means the disk filled up part way.
-    if (static_cast<std::size_t>(put) != record.size()) fail(ENOSPC);
+    // A write that puts down fewer bytes than it was given is taken up
+    // where it stopped, so that a record is never left part new, part old
+    // by a write that could be finished; when the rest cannot be written,
+    // the call that fails says why (a full disk, a file size limit, an I/O
+    // error), and that is what is reported.
+    std::size_t done = 0;
+    while (done < record.size()) {
+        const ssize_t put = positionedWrite_(f.fd, record.data() + done, record.size() - done,
+                                             offset + static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) fail(errno);
+        // Nothing written and no reason given: no room is left.
+        if (put == 0) fail(ENOSPC);
+        done += static_cast<std::size_t>(put);
+    }
     if (::fdatasync(f.fd) != 0) fail(errno);
 }
 

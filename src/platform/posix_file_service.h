@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -77,6 +79,13 @@ class PosixFileService final : public FileService {
     // Counts read(2) calls, for the ledger benchmark.
     std::uint64_t readCalls() const { return readCalls_; }
 
+    // The positioned write a record is written with: pwrite(2), or, for a
+    // test, one that writes less than it is given or fails as told.
+    using PositionedWrite =
+        std::function<ssize_t(int fd, const void* bytes, std::size_t count, off_t offset)>;
+    // An empty one puts pwrite(2) back.
+    void setPositionedWrite(PositionedWrite write);
+
   private:
     enum class Kind { kTextInput, kRecord, kAppend, kReplacement };
     struct OpenFile {
@@ -114,6 +123,7 @@ class PosixFileService final : public FileService {
     std::map<int, OpenFile> open_;
     std::uint64_t readCalls_ = 0;
     std::function<void()> readCheck_;
+    PositionedWrite positionedWrite_;
 };
 
 }  // namespace rattlebone

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/door_failure.h"
 #include "support/scripted_runtime.h"
@@ -157,10 +159,65 @@ TEST(WriteRecord, ARecordTheDiskCannotHoldIsCutBack) {
             });
         }
         EXPECT_EQ(failure.code, FailureCode::kDiskFull);
-        EXPECT_EQ(failure.error, ENOSPC);
+        // The rest of the record met the limit itself, and says so.
+        EXPECT_EQ(failure.error, EFBIG);
         EXPECT_EQ(failure.path, rt.path("crapuser.dat"));
         EXPECT_EQ(readWholeFile(rt.path("crapuser.dat")).size(), c.before.size());
         EXPECT_EQ(readWholeFile(rt.path("crapuser.dat")).substr(0, ledger.size()), ledger);
+    }
+}
+
+// A write over a record that puts down only part of it is finished where it
+// stopped, so the record is whole however many parts it takes; when the
+// rest cannot be written, the failure is the one the write met, and the
+// ledger keeps its length.
+TEST(WriteRecord, AWriteCutShortIsFinishedOrFailsAsItDid) {
+    struct Case {
+        const char* what;
+        // What each call of the write does: write at most n bytes (n > 0),
+        // or fail with errno -n; the calls after these write all they are
+        // given.
+        std::vector<int> calls;
+        int error;  // the failure reported; 0 for a record written whole
+    };
+    const Case cases[] = {
+        {"half, then the rest", {25}, 0},
+        {"a byte at a time", std::vector<int>(49, 1), 0},
+        {"interrupted, then part, then the rest", {-EINTR, 30}, 0},
+        {"part, then an I/O error", {20, -EIO}, EIO},
+        {"part, then a full disk", {20, -ENOSPC}, ENOSPC},
+        {"part, then the quota", {20, 10, -EDQUOT}, EDQUOT},
+    };
+    const std::string ledger = std::string(50, 'A') + std::string(50, 'B') + std::string(50, 'C');
+    const std::string record(50, 'N');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedRuntime rt;
+        writeFile(rt.path("crapuser.dat"), ledger);
+        std::size_t call = 0;
+        rt.fileService().setPositionedWrite(
+            [&](int fd, const void* bytes, std::size_t count, off_t offset) -> ssize_t {
+                const int step = call < c.calls.size() ? c.calls[call] : 0;
+                ++call;
+                if (step < 0) {
+                    errno = -step;
+                    return -1;
+                }
+                if (step > 0) count = std::min(count, static_cast<std::size_t>(step));
+                return ::pwrite(fd, bytes, count, offset);
+            });
+        DoorFailure failure = raisedBy([&] {
+            FileGuard file(rt.files(), rt.files().openRecordFile("crapuser.dat", 50));
+            rt.files().writeRecord(
+                file.handle(), 2,
+                std::span(reinterpret_cast<const unsigned char*>(record.data()), record.size()));
+        });
+        EXPECT_EQ(failure.error, c.error);
+        EXPECT_EQ(failure.code, c.error == 0 ? 0 : failureCodeFromErrno(c.error));
+        EXPECT_EQ(readWholeFile(rt.path("crapuser.dat")).size(), ledger.size());
+        if (c.error != 0) continue;
+        EXPECT_EQ(readWholeFile(rt.path("crapuser.dat")),
+                  ledger.substr(0, 50) + record + ledger.substr(100));
     }
 }
 
