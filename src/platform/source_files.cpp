@@ -204,6 +204,8 @@ constexpr NumberedFile kFiles[] = {
     {182, "platform/replacement_file.h"},
     {183, "ledger/account_rule.cpp"},
     {184, "ledger/account_rule.h"},
+    {185, "standings/replacement_set.cpp"},
+    {186, "standings/replacement_set.h"},
 };
 
 // The table's name within `path`: its last two parts, or the last one alone
