@@ -87,6 +87,10 @@ class FileService {
     // closes the handle; a handle closed before that leaves `path` as it
     // was and no temporary file.
     virtual int openReplacement(const std::string& path, Where where = Where::current()) = 0;
+    // Flushes a replacement's bytes to the disk ahead of `putInPlace`,
+    // which then only renames it (a step short enough to take under a
+    // lock); nothing more can be written to it.
+    virtual void flushReplacement(int handle, Where where = Where::current()) = 0;
     virtual void putInPlace(int handle, Where where = Where::current()) = 0;
 
     virtual void remove(const std::string& path, Where where = Where::current()) = 0;

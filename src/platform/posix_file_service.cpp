@@ -339,6 +339,10 @@ int PosixFileService::openReplacement(const std::string& path, Where where) {
     return add(std::move(file), where);
 }
 
+void PosixFileService::flushReplacement(int handle, Where where) {
+    file(handle, Kind::kReplacement, where).replacement->flush(where);
+}
+
 void PosixFileService::putInPlace(int handle, Where where) {
     OpenFile& f = file(handle, Kind::kReplacement, where);
     std::unique_ptr<ReplacementFile> replacement = std::move(f.replacement);

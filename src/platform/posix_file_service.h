@@ -51,6 +51,7 @@ class PosixFileService final : public FileService {
     void replaceFile(const std::string& path, std::string_view contents,
                      Where where = Where::current()) override;
     int openReplacement(const std::string& path, Where where = Where::current()) override;
+    void flushReplacement(int handle, Where where = Where::current()) override;
     void putInPlace(int handle, Where where = Where::current()) override;
 
     void remove(const std::string& path, Where where = Where::current()) override;

@@ -34,7 +34,8 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : target_(std::move(other.target_)),
       shown_(std::move(other.shown_)),
       temporary_(std::exchange(other.temporary_, {})),
-      fd_(std::exchange(other.fd_, -1)) {}
+      fd_(std::exchange(other.fd_, -1)),
+      flushed_(other.flushed_) {}
 
 ReplacementFile::~ReplacementFile() {
     discard();
@@ -53,7 +54,7 @@ void ReplacementFile::fail(int err, Where where) {
 }
 
 void ReplacementFile::write(std::string_view bytes, Where where) {
-    if (fd_ < 0) raiseFailure(FailureCode::kBadFileNameOrNumber, where);
+    if (fd_ < 0 || flushed_) raiseFailure(FailureCode::kBadFileNameOrNumber, where);
     while (!bytes.empty()) {
         ssize_t put = ::write(fd_, bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR) continue;
@@ -62,12 +63,17 @@ void ReplacementFile::write(std::string_view bytes, Where where) {
     }
 }
 
-void ReplacementFile::putInPlace(Where where) {
+void ReplacementFile::flush(Where where) {
     if (fd_ < 0) raiseFailure(FailureCode::kBadFileNameOrNumber, where);
     if (::fsync(fd_) != 0) fail(errno, where);
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) fail(errno, where);
+    flushed_ = true;
+}
+
+void ReplacementFile::putInPlace(Where where) {
+    if (!flushed_) flush(where);
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno, where);
     temporary_.clear();
     // The rename itself reaches the disk with the directory.

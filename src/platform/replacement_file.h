@@ -25,8 +25,11 @@ class ReplacementFile {
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     void write(std::string_view bytes, Where where);
-    // Flushes the new file and renames it over the target, with the rename
-    // on the disk too.
+    // Flushes the new file to the disk and closes it; nothing more can be
+    // written to it.
+    void flush(Where where);
+    // Flushes the new file (unless that is done) and renames it over the
+    // target, with the rename on the disk too.
     void putInPlace(Where where);
 
   private:
@@ -37,6 +40,7 @@ class ReplacementFile {
     std::string shown_;
     std::string temporary_;
     int fd_ = -1;
+    bool flushed_ = false;
 };
 
 }  // namespace rattlebone

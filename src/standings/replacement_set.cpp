@@ -14,6 +14,8 @@ void ReplacementSet::add(std::string_view doing, const std::string& path,
         const int handle = files_.openReplacement(path);
         try {
             files_.write(handle, contents);
+            // On the disk now, so that putting it in place is a rename.
+            files_.flushReplacement(handle);
             pending_.push_back({std::string(doing), path, handle});
         } catch (...) {
             files_.close(handle);

@@ -20,7 +20,8 @@ class ReplacementSet {
     ReplacementSet(const ReplacementSet&) = delete;
     ReplacementSet& operator=(const ReplacementSet&) = delete;
 
-    // Writes `contents` as the new file for `path`; a failure is raised as
+    // Writes `contents` as the new file for `path`, flushed to the disk; a
+    // failure is raised as
     // the door doing `doing` to `path`, with the file left as it was.
     void add(std::string_view doing, const std::string& path, std::string_view contents);
     // Puts every new file in place, in the order they were added; a

@@ -49,6 +49,7 @@ class ForwardingFiles : public FileService {
     int openReplacement(const std::string& p, Where w) override {
         return inner_.openReplacement(p, w);
     }
+    void flushReplacement(int h, Where w) override { inner_.flushReplacement(h, w); }
     void putInPlace(int h, Where w) override { inner_.putInPlace(h, w); }
     void remove(const std::string& p, Where w) override { inner_.remove(p, w); }
     EntryKind entryKind(const std::string& p) override { return inner_.entryKind(p); }
