@@ -1,55 +1,15 @@
 #include "door/call_log.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/door_failure.h"
 #include "platform/file_guard.h"
-#include "text/cp437.h"
+#include "text/log_field.h"
 #include "text/number_text.h"
 #include "text/text.h"
 
 namespace rattlebone {
 namespace {
-
-// A number as the door writes it, without its leading blank.
-std::string number(double value) {
-    std::string text = NumberText::ofDouble(value);
-    return text.front() == ' ' ? text.substr(1) : text;
-}
-
-// A text in quotes; a control byte is written as \xNN, so that a line
-// stays one line whatever a file name holds.
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
-// The caller's name, code page 437 bytes, in quotes as UTF-8 text: every
-// byte as its glyph, so a control byte cannot break the line either.
-std::string quotedName(std::string_view cp437) {
-    std::string name(Text::trimPadding(cp437));
-    std::replace(name.begin(), name.end(), '\0', ' ');
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += Cp437::toUtf8(std::string_view(&c, 1));
-    }
-    return out + "\"";
-}
 
 std::string orUnknown(const std::string& text) {
     return text.empty() ? "-" : text;
@@ -101,22 +61,22 @@ void CallLog::logEnd(CallContext& call, const Standing& standing, ExitStatus sta
                      const std::string& why) {
     std::string line = head() + " end node=" + orUnknown(call.node);
     line += " caller=" + (Text::trimPadding(call.callerName).empty() ? std::string("-")
-                                                                     : quotedName(call.callerName));
+                                                                     : LogField::quotedName(call.callerName));
     line += " line=" + std::string(call.local ? "local" : lineKindName(call.lineKind));
     // A minute begun counts whole, as a board counts the time used.
-    line += " minutes=" + number(std::ceil(runtime_.clock().elapsedSeconds() / 60));
+    line += " minutes=" + LogField::number(std::ceil(runtime_.clock().elapsedSeconds() / 60));
     if (standing.known) {
-        line += " account=" + number(standing.account);
-        line += " after=" + number(standing.accountAfter);
+        line += " account=" + LogField::number(standing.account);
+        line += " after=" + LogField::number(standing.accountAfter);
         line += " plays=" + std::to_string(standing.playsToday) + "/" +
-                number(NumberText::valueOf(call.playsPerDay));
+                LogField::number(NumberText::valueOf(call.playsPerDay));
     } else {
         line += " account=- after=- plays=-";
     }
     line += " status=" + std::to_string(static_cast<int>(status));
-    line += " ended=" + quoted(endWord(status, call));
+    line += " ended=" + LogField::quoted(endWord(status, call));
     const std::string& reason = why.empty() ? call.failureLine : why;
-    if (!reason.empty()) line += " why=" + quoted(reason);
+    if (!reason.empty()) line += " why=" + LogField::quoted(reason);
     append(line);
     // Told once, even when the start and the end both failed, and after
     // what ended the call.

@@ -11,13 +11,15 @@
 namespace rattlebone {
 
 // A ledger record that may stand in the score bulletins: where it is, its
-// account, and its name and date fields as they are on the disk.
+// account, its plays today, and its name and date fields as they are on
+// the disk.
 struct Candidate {
     std::uint64_t number = 0;  // the record's number, from 1
     double account = 0;        // a damaged account counts as 0
     std::uint64_t nameHash = 0;
     std::array<unsigned char, PlayerRecord::kNameSize> name{};
     std::array<unsigned char, PlayerRecord::kDateSize> date{};
+    std::int16_t plays = 0;
 
     // The bulletins' order: the larger account first, and of equal
     // accounts the earlier record.

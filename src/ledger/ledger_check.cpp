@@ -1,14 +1,21 @@
 #include "ledger/ledger_check.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "ledger/ledger_field.h"
-#include "ledger/player_record.h"
 #include "text/number_text.h"
 
 namespace rattlebone {
 namespace {
+
+constexpr std::size_t kDateAt = PlayerRecord::kNameSize;
+constexpr std::size_t kPlaysAt = 40;
+constexpr std::size_t kAccountAt = 42;
+// Mended bytes handed on at once.
+constexpr std::size_t kPiece = 256 * 1024;
 
 std::string recordText(std::uint64_t record) {
     return "record " + std::to_string(record);
@@ -19,18 +26,62 @@ std::string accountText(double account) {
     return text.front() == ' ' ? text.substr(1) : text;
 }
 
+std::string_view textAt(const unsigned char* bytes, std::size_t at, std::size_t size) {
+    return {reinterpret_cast<const char*>(bytes) + at, size};
+}
+
+// The account's double, little-endian on the disk.
+double accountAt(const unsigned char* bytes) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        bits |= static_cast<std::uint64_t>(bytes[kAccountAt + i]) << (8 * i);
+    return std::bit_cast<double>(bits);
+}
+
+// What is wrong with an account, or "" when the door plays with it.
+std::string accountFault(double account) {
+    if (std::isnan(account)) return "is not a number";
+    if (std::isinf(account)) return "is infinite";
+    if (account < 0) return "is negative (" + accountText(account) + ")";
+    if (!LedgerField::isPlayableAccount(account))
+        return "is " + accountText(account) + ", past any the door plays with (" +
+               accountText(LedgerField::kAccountLimit) + " or more)";
+    return "";
+}
+
 }  // namespace
 
-LedgerCheck::LedgerCheck(std::string today, bool mending)
-    : today_(std::move(today)), mending_(mending) {}
+LedgerCheck::LedgerCheck(std::string today, const RepeatedNames& repeated, FindingSink findings,
+                         ByteSink mended)
+    : today_(std::move(today)),
+      repeated_(repeated),
+      findingSink_(std::move(findings)),
+      mendedSink_(std::move(mended)) {
+    std::size_t slots = 16;
+    while (slots < repeated.size() * 2) slots *= 2;
+    seen_.resize(slots);
+}
 
 void LedgerCheck::note(std::uint64_t record, std::string problem, std::string mend) {
-    findings_.push_back({record, std::move(problem), std::move(mend)});
+    ++findings_;
+    if (findingSink_) findingSink_({record, std::move(problem), std::move(mend)});
+}
+
+void LedgerCheck::keep(const unsigned char* bytes, std::size_t size) {
+    if (!mendedSink_) return;
+    pending_.append(reinterpret_cast<const char*>(bytes), size);
+    if (pending_.size() >= kPiece) flush();
+}
+
+void LedgerCheck::flush() {
+    if (!mendedSink_ || pending_.empty()) return;
+    mendedSink_(pending_);
+    pending_.clear();
 }
 
 void LedgerCheck::add(std::span<const unsigned char> records) {
     for (std::size_t at = 0; at + PlayerRecord::kSize <= records.size(); at += PlayerRecord::kSize)
-        addRecord(records.subspan(at, PlayerRecord::kSize));
+        addRecord(records.data() + at);
 }
 
 void LedgerCheck::closeEmptyRun() {
@@ -42,69 +93,96 @@ void LedgerCheck::closeEmptyRun() {
     emptyFrom_ = emptyTo_ = 0;
 }
 
-void LedgerCheck::addRecord(std::span<const unsigned char> bytes) {
+bool LedgerCheck::repeats(const unsigned char* bytes, std::uint64_t number,
+                          std::uint64_t& first) {
+    const std::uint64_t hash = LedgerField::nameHash(bytes);
+    if (!repeated_.mayRepeat(hash)) return false;
+    const std::size_t mask = seen_.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash >> 20) & mask;; at = (at + 1) & mask) {
+        Seen& slot = seen_[at];
+        if (slot.record == 0) {
+            slot.record = number;
+            slot.hash = hash;
+            std::memcpy(slot.name.data(), bytes, PlayerRecord::kNameSize);
+            return false;
+        }
+        if (slot.hash == hash && std::memcmp(slot.name.data(), bytes, PlayerRecord::kNameSize) == 0) {
+            first = slot.record;
+            return true;
+        }
+    }
+}
+
+void LedgerCheck::addRecord(const unsigned char* bytes) {
     const std::uint64_t number = ++records_;
-    if (std::all_of(bytes.begin(), bytes.end(), [](unsigned char b) { return b == 0; })) {
+    if (std::all_of(bytes, bytes + PlayerRecord::kSize, [](unsigned char b) { return b == 0; })) {
         if (emptyFrom_ == 0) emptyFrom_ = number;
         emptyTo_ = number;
         return;
     }
     closeEmptyRun();
-    PlayerRecord record = PlayerRecord::decode(
-        std::span<const unsigned char, PlayerRecord::kSize>(bytes.data(), bytes.size()));
     const std::string where = recordText(number);
-    if (LedgerField::isBlank(record.name)) {
+    if (LedgerField::isBlank(textAt(bytes, 0, PlayerRecord::kNameSize))) {
         note(number, where + ": no name", "dropped");
         return;
     }
-    const std::string name = LedgerField::shown(record.name);
-    auto [first, fresh] = firstOf_.emplace(record.name, number);
-    if (!fresh) {
+    std::uint64_t first = 0;
+    if (repeats(bytes, number, first)) {
         note(number,
-             where + ": " + name + ", the same name as " + recordText(first->second) +
+             where + ": " + LedgerField::shown(textAt(bytes, 0, PlayerRecord::kNameSize)) +
+                 ", the same name as " + recordText(first) +
                  ", which is the only one the door uses",
              "dropped");
         return;
     }
-    const std::string broke = "set to 0 (the door restarts a broke account at 250)";
-    if (std::isnan(record.account)) {
-        note(number, where + ": " + name + "'s account is not a number", broke);
-        record.account = 0;
-    } else if (std::isinf(record.account)) {
-        note(number, where + ": " + name + "'s account is infinite", broke);
-        record.account = 0;
-    } else if (record.account < 0) {
-        note(number,
-             where + ": " + name + "'s account is negative (" + accountText(record.account) + ")",
-             broke);
-        record.account = 0;
+    const bool goodDate =
+        LedgerField::isCalendarDate(textAt(bytes, kDateAt, PlayerRecord::kDateSize));
+    // Most records have nothing wrong: their fields are weighed where they
+    // lie, and only a record with a fault is decoded.
+    if (goodDate && (bytes[kPlaysAt + 1] & 0x80) == 0 &&
+        LedgerField::isPlayableAccount(accountAt(bytes))) {
+        keep(bytes, PlayerRecord::kSize);
+        return;
     }
-    if (!LedgerField::isCalendarDate(record.date)) {
+    PlayerRecord record =
+        PlayerRecord::decode(std::span<const unsigned char, PlayerRecord::kSize>(bytes, PlayerRecord::kSize));
+    bool mended = false;
+    const std::string name = LedgerField::shown(record.name);
+    const std::string broke = "set to 0 (the door restarts a broke account at 250)";
+    const std::string fault = accountFault(record.account);
+    if (!fault.empty()) {
+        note(number, where + ": " + name + "'s account " + fault, broke);
+        record.account = 0;
+        mended = true;
+    }
+    if (!goodDate) {
         note(number,
              where + ": " + name + "'s date \"" + LedgerField::shown(record.date) +
                  "\" is no calendar date",
              "set to today, " + today_ + ", with no plays counted today");
         record.date = today_;
         record.playsToday = 0;
+        mended = true;
     } else if (record.playsToday < 0) {
         note(number,
              where + ": " + name + "'s plays today are negative (" +
                  std::to_string(record.playsToday) + ")",
              "set to 0");
         record.playsToday = 0;
+        mended = true;
     }
-    if (!mending_) return;
     // A record with nothing to mend keeps its bytes exactly, padding included.
-    if (!findings_.empty() && findings_.back().record == number) {
-        PlayerRecord::Bytes mendedBytes = record.encode();
-        mended_.append(reinterpret_cast<const char*>(mendedBytes.data()), mendedBytes.size());
+    if (mended) {
+        const PlayerRecord::Bytes mendedBytes = record.encode();
+        keep(mendedBytes.data(), mendedBytes.size());
     } else {
-        mended_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        keep(bytes, PlayerRecord::kSize);
     }
 }
 
 void LedgerCheck::finish(std::uint64_t tailBytes) {
     closeEmptyRun();
+    flush();
     if (tailBytes == 0) return;
     const std::uint64_t size = records_ * PlayerRecord::kSize + tailBytes;
     note(records_ + 1,

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
+
+#include "ledger/player_record.h"
+#include "ledger/repeated_names.h"
 
 namespace rattlebone {
 
@@ -23,46 +28,67 @@ struct LedgerFinding {
 //   dropped, as they name no player;
 // - a name that an earlier record has already: dropped, since a check-in
 //   and the bulletins only ever use the first record of a name;
-// - an account that is not a finite number, or is negative: set to 0, the
-//   broke account that the door restarts at 250 at the next play;
+// - an account the door does not play with as it is (see
+//   LedgerField::isPlayableAccount: not a number, infinite, negative, or
+//   1E+16 or more): set to 0, the broke account that the door restarts at
+//   250 at the next play;
 // - a date that is no calendar date: set to today with no plays counted
 //   today, so the player's next call is that day's first play;
 // - a negative count of plays today: set to 0.
 //
-// Memory grows with the number of distinct names, not with the file: a
-// long run of zero bytes is one finding, and its records are not kept.
+// Each finding and the mended file's bytes are handed on as they are made,
+// in the file's order, and none is kept: the memory is that of the names
+// that RepeatedNames holds, whatever the size of the file.
 class LedgerCheck {
   public:
+    using FindingSink = std::function<void(const LedgerFinding&)>;
+    using ByteSink = std::function<void(std::string_view)>;
+
     // `today` (MM-DD-YYYY) is the date a mended record gets in place of
-    // one that is no date; `mending` keeps the mended file's bytes.
-    LedgerCheck(std::string today, bool mending);
+    // one that is no date; `repeated` has seen the same file, and outlives
+    // the check; `mended`, when given, gets the mended file in pieces.
+    LedgerCheck(std::string today, const RepeatedNames& repeated, FindingSink findings,
+                ByteSink mended = {});
 
     // The file's next whole records, in file order.
     void add(std::span<const unsigned char> records);
     // After the last whole record: the bytes that follow it (0 to 49).
     void finish(std::uint64_t tailBytes);
 
-    // Whole records seen.
+    // Whole records seen, and the findings made.
     std::uint64_t records() const { return records_; }
-    const std::vector<LedgerFinding>& findings() const { return findings_; }
-    // The mended file, when mending: every record kept, in its order.
-    const std::string& mended() const { return mended_; }
+    std::uint64_t findings() const { return findings_; }
 
   private:
-    void addRecord(std::span<const unsigned char> bytes);
+    void addRecord(const unsigned char* bytes);
+    // True when an earlier record bears the name of this one, whose number
+    // is `number`; the earlier one's number in `first`.
+    bool repeats(const unsigned char* bytes, std::uint64_t number, std::uint64_t& first);
     void closeEmptyRun();
     void note(std::uint64_t record, std::string problem, std::string mend);
+    void keep(const unsigned char* bytes, std::size_t size);
+    void flush();
+
+    // A name that may repeat, and its first record.
+    struct Seen {
+        std::uint64_t record = 0;  // 0 for a free slot
+        std::uint64_t hash = 0;
+        std::array<unsigned char, PlayerRecord::kNameSize> name{};
+    };
 
     std::string today_;
-    bool mending_;
+    const RepeatedNames& repeated_;
+    FindingSink findingSink_;
+    ByteSink mendedSink_;
     std::uint64_t records_ = 0;
+    std::uint64_t findings_ = 0;
     // The run of never-written records being read, if any (first, last).
     std::uint64_t emptyFrom_ = 0;
     std::uint64_t emptyTo_ = 0;
-    // The record number of each name's first record.
-    std::unordered_map<std::string, std::uint64_t> firstOf_;
-    std::vector<LedgerFinding> findings_;
-    std::string mended_;
+    // An open-addressing table of the names that may repeat, sized for
+    // every one that RepeatedNames holds.
+    std::vector<Seen> seen_;
+    std::string pending_;  // mended bytes not yet handed on
 };
 
 }  // namespace rattlebone

@@ -1,5 +1,8 @@
 #include "ledger/ledger_field.h"
 
+#include <bit>
+#include <cstring>
+
 #include "ledger/player_record.h"
 #include "text/cp437.h"
 #include "text/text.h"
@@ -13,6 +16,12 @@ int digitsAt(std::string_view text, std::size_t at, std::size_t count) {
         if (text[i] < '0' || text[i] > '9') return -1;
         value = value * 10 + (text[i] - '0');
     }
+    return value;
+}
+
+std::uint64_t load(const unsigned char* bytes) {
+    std::uint64_t value;
+    std::memcpy(&value, bytes, sizeof value);
     return value;
 }
 
@@ -36,6 +45,22 @@ bool LedgerField::isCalendarDate(std::string_view date) {
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+bool LedgerField::hasDateShape(std::string_view date) {
+    if (date.size() != PlayerRecord::kDateSize) return false;
+    for (std::size_t i = 0; i < date.size(); ++i) {
+        const bool dash = i == 2 || i == 5;
+        if (dash ? date[i] != '-' : (date[i] < '0' || date[i] > '9')) return false;
+    }
+    return true;
+}
+
+std::uint64_t LedgerField::nameHash(const unsigned char* name) {
+    const std::uint64_t h = load(name) ^ std::rotl(load(name + 8), 21) ^
+                            std::rotl(load(name + 16), 42) ^
+                            std::rotl(load(name + PlayerRecord::kNameSize - 8), 11);
+    return h * 0x9E3779B97F4A7C15ull;
 }
 
 std::string LedgerField::shown(std::string_view field) {

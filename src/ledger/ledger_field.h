@@ -1,11 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace rattlebone {
 
-// The rules for a ledger record's text fields that the sysop's tools share
+// The rules for a ledger record's fields that the sysop's tools share
 // with the door.
 class LedgerField {
   public:
@@ -19,6 +20,32 @@ class LedgerField {
     // True for a date MM-DD-YYYY that the calendar has (leap years
     // included; years 0001 to 9999).
     static bool isCalendarDate(std::string_view date);
+    // True for ten bytes in the form of a date, two digits, a dash, two
+    // digits, a dash and four digits, whether or not the calendar has it:
+    // what every record the door writes holds, and bytes of another kind
+    // of file next to never do.
+    static bool hasDateShape(std::string_view date);
+
+    // The door shows an account in its number text, 16 significant digits;
+    // from 1E+16 on that text has an exponent, and a win no longer changes
+    // the account (a double holds whole numbers exactly only up to 2^53).
+    // No play reaches such an account: it is a damaged one.
+    static constexpr double kAccountLimit = 1e16;
+    // True for an account the door plays with as it is: a number from 0
+    // (a broke account, restarted at 250) up to kAccountLimit. NaN, an
+    // infinity, a negative account or one past the limit is damage.
+    static bool isPlayableAccount(double account) {
+        return account >= 0 && account < kAccountLimit;
+    }
+    // An account as the standings rank and show it: a damaged one counts
+    // as 0, the broke account the door restarts.
+    static double rankedAccount(double account) {
+        return isPlayableAccount(account) ? account : 0;
+    }
+
+    // A hash of the 30 bytes of a name field (four overlapping words), its
+    // high bits mixed from all of them.
+    static std::uint64_t nameHash(const unsigned char* name);
 
     // A field as the sysop reads it: trailing blanks and NUL bytes removed,
     // every code page 437 character in UTF-8, a control byte as its PC

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "ledger/ledger_field.h"
 #include "platform/file_guard.h"
@@ -10,67 +11,84 @@
 namespace rattlebone {
 namespace {
 
-// Records read at once.
-constexpr std::uint64_t kChunk = 512;
 constexpr std::size_t kRecordSize = PlayerRecord::kSize;
 
-// The bytes past the last of `records` whole records of a file of `size`
-// bytes: a torn record's (none when the file grew while it was read).
-std::uint64_t tailOf(std::uint64_t size, std::uint64_t records) {
-    const std::uint64_t whole = records * kRecordSize;
-    return size > whole ? std::min<std::uint64_t>(size - whole, kRecordSize - 1) : 0;
+bool allZero(const unsigned char* bytes) {
+    return std::all_of(bytes, bytes + kRecordSize, [](unsigned char b) { return b == 0; });
 }
 
 }  // namespace
 
-LedgerContents LedgerReader::read(const std::string& today, bool mending) {
-    LedgerContents contents;
+LedgerExtent LedgerReader::readAll(const ChunkSink& take) {
+    LedgerExtent extent;
     FileGuard ledger(files_, files_.openRecordFile(ledgerName_, kRecordSize));
-    const std::uint64_t size = files_.length(ledger.handle());
-    LedgerCheck check(today, mending);
-    std::vector<unsigned char> buffer(kChunk * kRecordSize);
-    for (std::uint64_t first = 1;;) {
-        const std::uint64_t got = files_.readRecords(ledger.handle(), first, kChunk, buffer);
-        check.add(std::span<const unsigned char>(buffer.data(), got * kRecordSize));
-        for (std::uint64_t i = 0; i < got; ++i) {
-            PlayerRecord record = PlayerRecord::decode(std::span<const unsigned char, kRecordSize>(
-                buffer.data() + i * kRecordSize, kRecordSize));
-            if (!LedgerField::isBlank(record.name))
-                contents.players.push_back({first + i, std::move(record)});
-        }
-        first += got;
-        if (got < kChunk) break;
-    }
-    check.finish(tailOf(size, check.records()));
-    contents.records = check.records();
-    contents.findings = check.findings();
-    contents.mended = check.mended();
-    return contents;
-}
-
-std::string LedgerReader::bytesWithout(const std::string& name,
-                                       std::vector<std::uint64_t>& dropped) {
-    FileGuard ledger(files_, files_.openRecordFile(ledgerName_, kRecordSize));
-    std::string kept;
     std::vector<unsigned char> buffer(kChunk * kRecordSize);
     std::uint64_t first = 1;
     for (;;) {
         const std::uint64_t got = files_.readRecords(ledger.handle(), first, kChunk, buffer);
-        for (std::uint64_t i = 0; i < got; ++i) {
-            const char* bytes = reinterpret_cast<const char*>(buffer.data() + i * kRecordSize);
-            if (std::string_view(bytes, PlayerRecord::kNameSize) == name)
-                dropped.push_back(first + i);
-            else
-                kept.append(bytes, kRecordSize);
-        }
+        if (got > 0) take(first, std::span<const unsigned char>(buffer.data(), got * kRecordSize));
         first += got;
         if (got < kChunk) break;
     }
-    std::array<unsigned char, kRecordSize> torn{};
-    const std::uint64_t tail = tailOf(files_.length(ledger.handle()), first - 1);
-    if (tail > 0 && files_.readRecord(ledger.handle(), first, torn))
-        kept.append(reinterpret_cast<const char*>(torn.data()), tail);
-    return kept;
+    extent.records = first - 1;
+    // The bytes past the last whole record: a torn record's (none when
+    // the file grew while it was read).
+    const std::uint64_t size = files_.length(ledger.handle());
+    const std::uint64_t whole = extent.records * kRecordSize;
+    if (size > whole) {
+        std::array<unsigned char, kRecordSize> torn{};
+        const std::uint64_t tail = std::min<std::uint64_t>(size - whole, kRecordSize - 1);
+        if (files_.readRecord(ledger.handle(), first, torn))
+            extent.tail.assign(reinterpret_cast<const char*>(torn.data()), tail);
+    }
+    return extent;
+}
+
+LedgerSurvey LedgerReader::survey(const ChunkSink& take) {
+    std::uint64_t records = 0;
+    {
+        FileGuard ledger(files_, files_.openRecordFile(ledgerName_, kRecordSize));
+        records = files_.length(ledger.handle()) / kRecordSize;
+    }
+    LedgerSurvey survey;
+    survey.repeated = RepeatedNames(records);
+    RepeatedNames& repeated = survey.repeated;
+    for (std::size_t pass = 0; pass < repeated.passes(); ++pass) {
+        repeated.startPass(pass);
+        const LedgerExtent extent = readAll([&](std::uint64_t first,
+                                                std::span<const unsigned char> chunk) {
+            for (std::size_t at = 0; at < chunk.size(); at += kRecordSize) {
+                const unsigned char* bytes = chunk.data() + at;
+                const std::string_view name(reinterpret_cast<const char*>(bytes),
+                                            PlayerRecord::kNameSize);
+                if (pass == 0 && !allZero(bytes)) {
+                    ++survey.written;
+                    if (!LedgerField::hasDateShape(
+                            std::string_view(name.data() + PlayerRecord::kNameSize,
+                                             PlayerRecord::kDateSize)))
+                        ++survey.misshapen;
+                }
+                if (!LedgerField::isBlank(name)) repeated.add(bytes);
+            }
+            if (pass == 0 && take) take(first, chunk);
+        });
+        if (pass == 0) survey.extent = extent;
+    }
+    repeated.finish();
+    return survey;
+}
+
+std::uint64_t LedgerReader::check(const LedgerSurvey& survey, const std::string& today,
+                                  const LedgerCheck::FindingSink& findings,
+                                  const LedgerCheck::ByteSink& mended, const ChunkSink& take) {
+    LedgerCheck check(today, survey.repeated, findings, mended);
+    const LedgerExtent extent =
+        readAll([&](std::uint64_t first, std::span<const unsigned char> chunk) {
+            check.add(chunk);
+            if (take) take(first, chunk);
+        });
+    check.finish(extent.tail.size());
+    return check.findings();
 }
 
 }  // namespace rattlebone

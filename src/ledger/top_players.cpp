@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ledger/ledger_field.h"
 #include "ledger/player_record.h"
 
 namespace rattlebone {
@@ -14,35 +15,25 @@ constexpr std::uint64_t kChunk = 512;
 
 // Where the fields lie in a record's bytes.
 constexpr std::size_t kDateAt = PlayerRecord::kNameSize;
+constexpr std::size_t kPlaysAt = 40;
 constexpr std::size_t kAccountAt = 42;
 
-std::uint64_t load(const unsigned char* bytes) {
-    std::uint64_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-// A hash of the 30 bytes of a name (four overlapping words), its high
-// bits (which CandidateHeap looks at) mixed from all of them.
 std::uint64_t nameHash(const unsigned char* name) {
-    const std::uint64_t h = load(name) ^ std::rotl(load(name + 8), 21) ^
-                            std::rotl(load(name + 16), 42) ^
-                            std::rotl(load(name + PlayerRecord::kNameSize - 8), 11);
-    return h * 0x9E3779B97F4A7C15ull;
+    return LedgerField::nameHash(name);
 }
 
-// The account in the order: a damaged one counts as none, as it does at
-// check-in.
+// The account in the order: a damaged one counts as none, as the tool's
+// check has it (see LedgerField::rankedAccount).
 double rankedAccount(const unsigned char* bytes) {
     // Little-endian on the disk: one load on a little-endian machine.
-    std::uint64_t bits = load(bytes + kAccountAt);
-    if constexpr (std::endian::native != std::endian::little) {
-        bits = 0;
+    std::uint64_t bits = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&bits, bytes + kAccountAt, sizeof bits);
+    } else {
         for (std::size_t i = 0; i < 8; ++i)
             bits |= static_cast<std::uint64_t>(bytes[kAccountAt + i]) << (8 * i);
     }
-    const double account = std::bit_cast<double>(bits);
-    return std::isfinite(account) ? account : 0;
+    return LedgerField::rankedAccount(std::bit_cast<double>(bits));
 }
 
 Candidate candidateOf(const TopPlayers::Rank& rank, std::uint64_t hash,
@@ -53,6 +44,8 @@ Candidate candidateOf(const TopPlayers::Rank& rank, std::uint64_t hash,
     candidate.nameHash = hash;
     std::memcpy(candidate.name.data(), bytes, PlayerRecord::kNameSize);
     std::memcpy(candidate.date.data(), bytes + kDateAt, PlayerRecord::kDateSize);
+    candidate.plays = static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(bytes[kPlaysAt] | (bytes[kPlaysAt + 1] << 8)));
     return candidate;
 }
 
@@ -69,30 +62,36 @@ std::string TopPlayers::shown(std::string_view field) {
 }
 
 std::vector<TopPlayers::Standing> TopPlayers::read(int ledgerHandle) {
-    const std::uint64_t count = files_.length(ledgerHandle) / PlayerRecord::kSize;
-    std::vector<Candidate> places;
-    std::optional<Rank> ceiling;
-    for (;;) {
-        std::optional<Rank> floor;
-        pass(ledgerHandle, count, ceiling, floor);
-        for (const Candidate& candidate : heap_.ranked()) {
-            if (places.size() == kPlaces) break;
-            if (floor && !ranksAbove({candidate.account, candidate.number}, *floor)) break;
-            places.push_back(candidate);
-        }
-        // Nothing dropped: every first record of a name is weighed.
-        if (places.size() == kPlaces || !floor) break;
-        // The next pass looks only below the places settled.
-        ceiling = floor;
-    }
     std::vector<Standing> list;
-    for (const Candidate& place : places)
+    rank(ledgerHandle, kPlaces, [&](const Candidate& place) {
         list.push_back({shown(std::string_view(reinterpret_cast<const char*>(place.name.data()),
                                                place.name.size())),
                         place.account,
                         shown(std::string_view(reinterpret_cast<const char*>(place.date.data()),
                                                place.date.size()))});
+    });
     return list;
+}
+
+void TopPlayers::rank(int ledgerHandle, std::uint64_t places,
+                      const std::function<void(const Candidate&)>& take) {
+    const std::uint64_t count = files_.length(ledgerHandle) / PlayerRecord::kSize;
+    std::uint64_t given = 0;
+    std::optional<Rank> ceiling;
+    while (given < places) {
+        std::optional<Rank> floor;
+        pass(ledgerHandle, count, ceiling, floor);
+        for (const Candidate& candidate : heap_.ranked()) {
+            if (given == places) break;
+            if (floor && !ranksAbove({candidate.account, candidate.number}, *floor)) break;
+            take(candidate);
+            ++given;
+        }
+        // Nothing dropped: every first record of a name is weighed.
+        if (!floor) break;
+        // The next pass looks only below the places settled.
+        ceiling = floor;
+    }
 }
 
 void TopPlayers::pass(int ledgerHandle, std::uint64_t count, const std::optional<Rank>& ceiling,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,13 @@ class TopPlayers {
     // At most kPlaces players, the first place first, from the ledger's
     // whole records, read through its open handle.
     std::vector<Standing> read(int ledgerHandle);
+    // The same order to any depth: the places from the first on, handed to
+    // `take` as they are settled, until `places` have been or no player is
+    // left. Each pass over the ledger settles about fifty places (the
+    // heap's room less the later records of a name that outrank its first),
+    // in the same memory whatever the depth.
+    void rank(int ledgerHandle, std::uint64_t places,
+              const std::function<void(const Candidate&)>& take);
 
     // Where a record stands in the order.
     struct Rank {

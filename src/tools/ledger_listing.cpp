@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
-#include <unordered_set>
 
 #include "ledger/ledger_field.h"
 #include "text/number_text.h"
@@ -15,6 +14,17 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kGap = "  ";
+// Output handed on at once.
+constexpr std::size_t kPiece = 64 * 1024;
+
+struct Column {
+    const char* heading;
+    bool right;
+};
+
+const Column kHeadings[] = {
+    {"Record", true}, {"Player", false}, {"Last play", false}, {"Plays", true}, {"Account", true},
+};
 
 // The width of a shown field in columns: one for each UTF-8 character.
 std::size_t columns(const std::string& utf8) {
@@ -38,15 +48,21 @@ std::string exactNumber(double value) {
     return error == std::errc{} ? std::string(buffer, end) : std::string("0");
 }
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
+// A CSV field. A text that starts as a formula would in a spreadsheet
+// ("=", "+", "-", "@", or a tab or carriage return before one) gets an
+// apostrophe before it, inside quotes, so that it is read as text.
+std::string csvField(const std::string& text, bool isText) {
+    const bool formula =
+        isText && !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string::npos;
+    if (!formula && text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = formula ? "\"'" : "\"";
     for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
 }
 
-Json asJson(const LedgerRow& row) {
+Json asJson(const LedgerRow& row, std::uint64_t rank) {
     Json entry;
+    if (rank > 0) entry["rank"] = rank;
     entry["record"] = row.record;
     entry["name"] = LedgerField::shown(row.player.name);
     entry["date"] = LedgerField::shown(row.player.date);
@@ -59,111 +75,119 @@ Json asJson(const LedgerRow& row) {
     return entry;
 }
 
-// The fields of a row as the table and CSV show them.
-std::vector<std::string> cells(const LedgerRow& row, bool exact) {
-    const PlayerRecord& p = row.player;
-    return {std::to_string(row.record), LedgerField::shown(p.name), LedgerField::shown(p.date),
-            std::to_string(p.playsToday),
-            exact ? exactNumber(p.account) : LedgerListing::accountText(p.account)};
-}
-
-struct Column {
-    const char* heading;
-    bool right;
-};
-
-std::string table(const std::vector<Column>& columnsOf,
-                  const std::vector<std::vector<std::string>>& body) {
-    std::vector<std::size_t> width;
-    for (const Column& column : columnsOf) width.push_back(columns(column.heading));
-    for (const auto& line : body)
-        for (std::size_t i = 0; i < line.size(); ++i)
-            width[i] = std::max(width[i], columns(line[i]));
-    auto render = [&](const std::vector<std::string>& line) {
-        std::string out;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (i > 0) out += kGap;
-            out += padded(line[i], width[i], columnsOf[i].right);
-        }
-        while (!out.empty() && out.back() == ' ') out.pop_back();
-        return out + "\n";
-    };
-    std::vector<std::string> headings;
-    for (const Column& column : columnsOf) headings.emplace_back(column.heading);
-    std::string out = render(headings);
-    for (const auto& line : body) out += render(line);
+// An object of the array, indented as a whole array's dump(2) has it.
+std::string arrayEntry(const Json& entry) {
+    std::string text = entry.dump(2);
+    std::string out = "  ";
+    for (char c : text) {
+        out += c;
+        if (c == '\n') out += "  ";
+    }
     return out;
 }
 
 }  // namespace
+
+LedgerListing::LedgerListing(Format format, bool ranks, Sink out)
+    : format_(format), ranks_(ranks), out_(std::move(out)) {
+    for (std::size_t i = 0; i < kColumns; ++i)
+        widths_[i] = columns(i == 0 && ranks ? "Rank" : kHeadings[i].heading);
+}
 
 std::string LedgerListing::accountText(double account) {
     std::string text = NumberText::ofDouble(account);
     return text.front() == ' ' ? text.substr(1) : text;
 }
 
-std::vector<LedgerRow> LedgerListing::ranked(const std::vector<LedgerRow>& rows,
-                                             std::size_t count) {
-    std::vector<LedgerRow> list;
-    std::unordered_set<std::string> seen;
-    for (const LedgerRow& row : rows)
-        if (seen.insert(row.player.name).second) list.push_back(row);
-    auto worth = [](const LedgerRow& row) {
-        return std::isfinite(row.player.account) ? row.player.account : 0.0;
-    };
-    std::stable_sort(list.begin(), list.end(),
-                     [&](const LedgerRow& a, const LedgerRow& b) { return worth(a) > worth(b); });
-    if (list.size() > count) list.resize(count);
-    return list;
+LedgerListing::Cells LedgerListing::cellsOf(const LedgerRow& row, bool exact) {
+    const PlayerRecord& p = row.player;
+    return {std::to_string(row.record), LedgerField::shown(p.name), LedgerField::shown(p.date),
+            std::to_string(p.playsToday),
+            exact ? exactNumber(p.account) : accountText(p.account)};
+}
+
+void LedgerListing::measure(const LedgerRow& row, std::uint64_t rank) {
+    if (format_ != Format::kTable) return;
+    Cells cells = cellsOf(row, false);
+    if (ranks_) cells[0] = std::to_string(rank);
+    for (std::size_t i = 0; i < kColumns; ++i) widths_[i] = std::max(widths_[i], columns(cells[i]));
+}
+
+void LedgerListing::put(const std::string& text) {
+    pending_ += text;
+    if (pending_.size() >= kPiece) {
+        out_(pending_);
+        pending_.clear();
+    }
+}
+
+void LedgerListing::start() {
+    if (started_) return;
+    started_ = true;
+    if (format_ == Format::kJson) return put("[\n");
+    if (format_ == Format::kCsv)
+        return put(ranks_ ? "rank,record,name,date,plays,account\n"
+                          : "record,name,date,plays,account\n");
+    std::string line;
+    for (std::size_t i = 0; i < kColumns; ++i) {
+        if (i > 0) line += kGap;
+        line += padded(i == 0 && ranks_ ? "Rank" : kHeadings[i].heading, widths_[i],
+                       kHeadings[i].right);
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    put(line + "\n");
+}
+
+void LedgerListing::add(const LedgerRow& row, std::uint64_t rank) {
+    start();
+    ++count_;
+    if (format_ == Format::kJson) {
+        put((count_ > 1 ? ",\n" : "") + arrayEntry(asJson(row, ranks_ ? rank : 0)));
+        return;
+    }
+    Cells cells = cellsOf(row, format_ == Format::kCsv);
+    std::string line;
+    if (format_ == Format::kCsv) {
+        if (ranks_) line = std::to_string(rank) + ",";
+        for (std::size_t i = 0; i < kColumns; ++i)
+            line += (i > 0 ? "," : "") + csvField(cells[i], i == 1 || i == 2);
+        return put(line + "\n");
+    }
+    if (ranks_) cells[0] = std::to_string(rank);
+    for (std::size_t i = 0; i < kColumns; ++i) {
+        if (i > 0) line += kGap;
+        line += padded(cells[i], widths_[i], kHeadings[i].right);
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    put(line + "\n");
+}
+
+void LedgerListing::finish() {
+    if (format_ == Format::kJson) {
+        if (count_ == 0)
+            put("[]\n");
+        else
+            put("\n]\n");
+    } else {
+        start();
+    }
+    if (!pending_.empty()) out_(pending_);
+    pending_.clear();
 }
 
 std::string LedgerListing::rows(const std::vector<LedgerRow>& rows, Format format, bool ranks) {
-    if (format == Format::kJson) {
-        Json list = Json::array();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            Json entry = asJson(rows[i]);
-            if (ranks) {
-                Json withRank;
-                withRank["rank"] = i + 1;
-                withRank.update(entry);
-                entry = std::move(withRank);
-            }
-            list.push_back(std::move(entry));
-        }
-        return list.dump(2) + "\n";
-    }
-    if (format == Format::kCsv) {
-        std::string out =
-            ranks ? "rank,record,name,date,plays,account\n" : "record,name,date,plays,account\n";
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            std::vector<std::string> line = cells(rows[i], true);
-            if (ranks) line.insert(line.begin(), std::to_string(i + 1));
-            for (std::size_t j = 0; j < line.size(); ++j)
-                out += (j > 0 ? "," : "") + csvField(line[j]);
-            out += "\n";
-        }
-        return out;
-    }
-    std::vector<Column> head = {
-        {ranks ? "Rank" : "Record", true},
-        {"Player", false},
-        {"Last play", false},
-        {"Plays", true},
-        {"Account", true},
-    };
-    std::vector<std::vector<std::string>> body;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::vector<std::string> line = cells(rows[i], false);
-        if (ranks) line[0] = std::to_string(i + 1);
-        body.push_back(std::move(line));
-    }
-    return table(head, body);
+    std::string out;
+    LedgerListing listing(format, ranks, [&](const std::string& text) { out += text; });
+    for (std::size_t i = 0; i < rows.size(); ++i) listing.measure(rows[i], i + 1);
+    for (std::size_t i = 0; i < rows.size(); ++i) listing.add(rows[i], i + 1);
+    listing.finish();
+    return out;
 }
 
 std::string LedgerListing::one(const LedgerRow& row, Format format) {
-    if (format == Format::kJson) return asJson(row).dump(2) + "\n";
-    if (format == Format::kCsv) return LedgerListing::rows({row}, Format::kCsv, false);
-    const std::vector<std::string> line = cells(row, false);
+    if (format == Format::kJson) return asJson(row, 0).dump(2) + "\n";
+    if (format == Format::kCsv) return rows({row}, Format::kCsv, false);
+    const Cells line = cellsOf(row, false);
     return "Player:     " + line[1] + "\n" + "Record:     " + line[0] + "\n" +
            "Last play:  " + line[2] + "\n" + "Plays:      " + line[3] + "\n" +
            "Account:    " + line[4] + "\n";

@@ -10,34 +10,32 @@
 #include "ledger/ledger_files.h"
 #include "ledger/ledger_lock.h"
 #include "ledger/monthly_purge.h"
-#include "ledger/ledger_reader.h"
-#include "ledger/player_ledger.h"
 #include "ledger/player_record.h"
+#include "ledger/top_players.h"
 #include "platform/file_guard.h"
 #include "platform/termination_hold.h"
 #include "standings/score_bulletin.h"
 #include "standings/standings_page.h"
+#include "text/log_field.h"
+#include "tools/ledger_change_log.h"
+#include "tools/ledger_mending.h"
+#include "tools/ledger_tool_stop.h"
 
 namespace rattlebone {
 namespace {
 
 using Command = LedgerToolOptions::Command;
 using Status = LedgerToolStatus;
+using Stop = LedgerToolStop;
 
 constexpr std::size_t kRecordSize = PlayerRecord::kSize;
 
-// Ends the command with a status and a message for standard error.
-struct Stop {
-    Status status;
-    std::string message;
-};
-
 void say(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
+    LedgerSession::say(text);
 }
 
 void complain(const std::string& text) {
-    std::fputs(("rattlebone ledger: " + text + "\n").c_str(), stderr);
+    LedgerSession::complain(text);
 }
 
 std::string shownName(const std::string& name) {
@@ -51,12 +49,14 @@ std::string secondsText(double seconds) {
     return text + (text == "1" ? " second" : " seconds");
 }
 
-// "MM-DD-YYYY" and "HH:MM:SS" as "YYYYMMDD-HHMMSS".
-std::string stamp(const std::string& date, const std::string& time) {
-    std::string text = date.substr(6, 4) + date.substr(0, 2) + date.substr(3, 2) + "-";
-    for (char c : time)
-        if (c != ':') text += c;
-    return text;
+// A place of the ranking as a row of the listing.
+LedgerRow rowOf(const Candidate& place) {
+    PlayerRecord record;
+    record.name.assign(place.name.begin(), place.name.end());
+    record.date.assign(place.date.begin(), place.date.end());
+    record.playsToday = place.plays;
+    record.account = place.account;
+    return {place.number, record};
 }
 
 }  // namespace
@@ -89,10 +89,8 @@ int LedgerTool::run(const std::vector<std::string>& arguments) {
 }
 
 LedgerTool::LedgerTool(LedgerToolOptions options)
-    : options_(std::move(options)),
-      place_(LedgerPlace::find(options_.ledgerPath)),
-      files_(place_.directory) {
-    if (place_.ledgerName.empty())
+    : options_(std::move(options)), session_(LedgerPlace::find(options_.ledgerPath)) {
+    if (session_.place.ledgerName.empty())
         throw Stop{Status::kUsage, "--ledger '" + options_.ledgerPath + "' names no file; " +
                                        LedgerToolOptions::usageHint()};
 }
@@ -110,13 +108,13 @@ LedgerToolStatus LedgerTool::dispatch() {
         case Command::kSet:
             return change([this] { return set(); }, true);
         case Command::kDelete:
-            return change([this] { return remove(); }, true);
+            return change([this] { return LedgerMending(session_).remove(options_.names[0]); }, true);
         case Command::kRename:
             return change([this] { return rename(); }, true);
         case Command::kCheck:
-            return check();
+            return LedgerMending(session_).check();
         case Command::kRepair:
-            return change([this] { return repair(); }, true);
+            return change([this] { return LedgerMending(session_).repair(); }, true);
         case Command::kBulletins:
             return bulletins();
         case Command::kNewMonth:
@@ -127,146 +125,118 @@ LedgerToolStatus LedgerTool::dispatch() {
     return Status::kUsage;
 }
 
-LedgerContents LedgerTool::read(bool mending) {
-    if (files_.entryKind(place_.ledgerName) == FileService::EntryKind::kNone)
-        throw Stop{Status::kNoLedger, "no ledger at " + place_.shown(place_.ledgerName) +
-                                          " (run this in the door's directory, or give "
-                                          "--ledger PATH)"};
-    return whileDoing("read the ledger", place_.shown(place_.ledgerName), [&] {
-        return LedgerReader(files_, place_.ledgerName).read(clock_.dateText(), mending);
-    });
-}
-
-const LedgerRow& LedgerTool::player(const LedgerContents& contents, const std::string& name) const {
-    for (const LedgerRow& row : contents.players)
-        if (row.player.name == name) return row;
-    throw Stop{Status::kNoPlayer,
-               "no player " + shownName(name) + " in " + place_.shown(place_.ledgerName)};
-}
-
-void LedgerTool::writeRecord(const LedgerRow& row) {
-    whileDoing("write the ledger", place_.shown(place_.ledgerName), [&] {
-        FileGuard ledger(files_, files_.openRecordFile(place_.ledgerName, kRecordSize));
-        files_.writeRecord(ledger.handle(), row.record, row.player.encode());
-    });
-}
-
-void LedgerTool::noteDamage(const LedgerContents& contents) const {
-    if (contents.findings.empty()) return;
-    const std::size_t count = contents.findings.size();
-    complain("note: the ledger has " + std::to_string(count) +
-             (count == 1 ? " problem" : " problems") + " ('rattlebone ledger check' lists them)");
-}
-
 LedgerToolStatus LedgerTool::list(bool ranked) {
-    LedgerContents contents = read(false);
-    const std::vector<LedgerRow> rows =
-        ranked ? LedgerListing::ranked(contents.players, options_.count) : contents.players;
-    if (rows.empty() && options_.format == LedgerListing::Format::kTable)
+    LedgerListing listing(options_.format, ranked, [](const std::string& text) { say(text); });
+    const bool table = options_.format == LedgerListing::Format::kTable;
+    std::uint64_t problems = 0;
+    if (ranked) {
+        session_.requireLedger();
+        // A table's widths need its rows first, and a table is as long as
+        // the sysop asks for; the scripts' forms are written as they come.
+        std::vector<LedgerRow> rows;
+        whileDoing("read the ledger", session_.shownLedger(), [&] {
+            FileGuard ledger(session_.files, session_.files.openRecordFile(
+                                                 session_.place.ledgerName, kRecordSize));
+            std::uint64_t rank = 0;
+            TopPlayers(session_.files).rank(ledger.handle(), options_.count,
+                                            [&](const Candidate& place) {
+                                                if (table)
+                                                    rows.push_back(rowOf(place));
+                                                else
+                                                    listing.add(rowOf(place), ++rank);
+                                            });
+        });
+        for (std::size_t i = 0; i < rows.size(); ++i) listing.measure(rows[i], i + 1);
+        for (std::size_t i = 0; i < rows.size(); ++i) listing.add(rows[i], i + 1);
+        problems = session_.weigh({}, {});
+    } else {
+        // A table's widths in the survey's pass, the rows in the check's.
+        auto measure = [&](std::uint64_t first, std::span<const unsigned char> chunk) {
+            LedgerSession::forEachRow(first, chunk,
+                                      [&](const LedgerRow& row) { listing.measure(row); });
+        };
+        problems = session_.weigh(table ? LedgerReader::ChunkSink(measure) : nullptr,
+                                  [&](std::uint64_t first, std::span<const unsigned char> chunk) {
+                                      LedgerSession::forEachRow(
+                                          first, chunk,
+                                          [&](const LedgerRow& row) { listing.add(row); });
+                                  });
+    }
+    if (listing.count() == 0 && table)
         say("The ledger has no players.\n");
     else
-        say(LedgerListing::rows(rows, options_.format, ranked));
-    noteDamage(contents);
+        listing.finish();
+    LedgerSession::noteDamage(problems);
     return Status::kDone;
 }
 
 LedgerToolStatus LedgerTool::show() {
-    LedgerContents contents = read(false);
-    say(LedgerListing::one(player(contents, options_.names[0]), options_.format));
-    noteDamage(contents);
+    const std::string& name = options_.names[0];
+    std::optional<LedgerRow> found;
+    const std::uint64_t problems = session_.weigh(
+        {}, [&](std::uint64_t first, std::span<const unsigned char> chunk) {
+            LedgerSession::forEachRow(first, chunk, [&](const LedgerRow& row) {
+                if (!found && row.player.name == name) found = row;
+            });
+        });
+    if (!found) session_.noPlayer(name);
+    say(LedgerListing::one(*found, options_.format));
+    LedgerSession::noteDamage(problems);
     return Status::kDone;
 }
 
 LedgerToolStatus LedgerTool::set() {
-    LedgerContents contents = read(false);
-    LedgerRow row = player(contents, options_.names[0]);
+    LedgerRow row = session_.player(options_.names[0]);
     const PlayerRecord before = row.player;
     std::string said = "record " + std::to_string(row.record) + ", " + shownName(before.name);
+    std::string logged = "set record=" + std::to_string(row.record) +
+                         " name=" + LogField::quotedName(before.name);
     if (options_.account) {
         row.player.account = *options_.account;
         said += ": account " + LedgerListing::accountText(before.account) + " -> " +
                 LedgerListing::accountText(row.player.account);
+        logged += " " + LedgerChangeLog::change("account", LogField::number(before.account),
+                                                LogField::number(row.player.account));
     }
     if (options_.plays) {
         row.player.playsToday = static_cast<std::int16_t>(*options_.plays);
         said += std::string(options_.account ? "," : ":") + " plays today " +
                 std::to_string(before.playsToday) + " -> " + std::to_string(row.player.playsToday);
+        logged += " " + LedgerChangeLog::change("plays", std::to_string(before.playsToday),
+                                                std::to_string(row.player.playsToday));
     }
     if (options_.date) {
         row.player.date = *options_.date;
         said += std::string(options_.account || options_.plays ? "," : ":") + " last play " +
                 LedgerField::shown(before.date) + " -> " + row.player.date;
+        logged += " " + LedgerChangeLog::change("date", LedgerChangeLog::date(before.date),
+                                                row.player.date);
     }
-    writeRecord(row);
+    session_.writeRecord(row);
     say(said + "\n");
-    return Status::kDone;
-}
-
-LedgerToolStatus LedgerTool::remove() {
-    const std::string& name = options_.names[0];
-    player(read(false), name);
-    std::vector<std::uint64_t> dropped;
-    const std::string kept = whileDoing("read the ledger", place_.shown(place_.ledgerName), [&] {
-        return LedgerReader(files_, place_.ledgerName).bytesWithout(name, dropped);
-    });
-    whileDoing("write the ledger", place_.shown(place_.ledgerName),
-               [&] { files_.replaceFile(place_.ledgerName, kept); });
-    for (std::uint64_t record : dropped)
-        say("deleted record " + std::to_string(record) + ", " + shownName(name) + "\n");
+    session_.logChange(logged);
     return Status::kDone;
 }
 
 LedgerToolStatus LedgerTool::rename() {
     const std::string& from = options_.names[0];
     const std::string& to = options_.names[1];
-    LedgerContents contents = read(false);
-    LedgerRow row = player(contents, from);
-    for (const LedgerRow& other : contents.players)
-        if (other.player.name == to)
-            throw Stop{Status::kNameTaken, "record " + std::to_string(other.record) +
-                                               " has the name " + shownName(to) +
-                                               " already; nothing was changed"};
+    LedgerSession::Found found = session_.find(from, to);
+    if (!found.player)
+        throw Stop{Status::kNoPlayer,
+                   "no player " + shownName(from) + " in " + session_.place.shown(session_.place.ledgerName)};
+    if (found.other)
+        throw Stop{Status::kNameTaken, "record " + std::to_string(found.other->record) +
+                                           " has the name " + shownName(to) +
+                                           " already; nothing was changed"};
+    LedgerRow row = *found.player;
     row.player.name = to;
-    writeRecord(row);
+    session_.writeRecord(row);
     say("record " + std::to_string(row.record) + ": " + shownName(from) + " is now " +
         shownName(to) + "\n");
-    return Status::kDone;
-}
-
-LedgerToolStatus LedgerTool::check() {
-    LedgerContents contents = read(false);
-    for (const LedgerFinding& finding : contents.findings) say(finding.problem + "\n");
-    const std::string counted = place_.ledgerPath() + ": " + std::to_string(contents.records) +
-                                (contents.records == 1 ? " record" : " records");
-    if (contents.findings.empty()) {
-        say(counted + ", nothing wrong\n");
-        return Status::kDone;
-    }
-    const std::size_t count = contents.findings.size();
-    say(counted + ", " + std::to_string(count) + (count == 1 ? " problem" : " problems") +
-        " ('rattlebone ledger repair' mends them)\n");
-    return Status::kDamaged;
-}
-
-LedgerToolStatus LedgerTool::repair() {
-    LedgerContents contents = read(true);
-    if (contents.findings.empty()) {
-        say(place_.ledgerPath() + ": nothing wrong, nothing to mend\n");
-        return Status::kDone;
-    }
-    // The file as it was, under a name of its own that no repair reuses.
-    const std::string base =
-        place_.ledgerName + ".bak-" + stamp(clock_.dateText(), clock_.timeText());
-    std::string backup = base;
-    whileDoing("keep a copy of the ledger", place_.shown(base), [&] {
-        for (int copy = 2; !files_.copyIfFree(place_.ledgerName, backup); ++copy)
-            backup = base + "-" + std::to_string(copy);
-    });
-    whileDoing("write the ledger", place_.shown(place_.ledgerName),
-               [&] { files_.replaceFile(place_.ledgerName, contents.mended); });
-    for (const LedgerFinding& finding : contents.findings)
-        say(finding.problem + ": " + finding.mend + "\n");
-    say("kept the ledger as it was in " + place_.path(backup) + "\n");
+    session_.logChange("rename record=" + std::to_string(row.record) + " " +
+              LedgerChangeLog::change("name", LogField::quotedName(from),
+                                      LogField::quotedName(to)));
     return Status::kDone;
 }
 
@@ -288,7 +258,7 @@ std::pair<std::string, std::string> LedgerTool::bulletinNames() {
         }
     }
     for (const std::string* name : {&names.first, &names.second})
-        if (!name->empty() && place_.isLedgerOrLock(*name))
+        if (!name->empty() && session_.place.isLedgerOrLock(*name))
             throw Stop{Status::kBadConfig, "the configuration names " + *name +
                                                " as a bulletin, and that is the ledger's own "
                                                "file; nothing was changed"};
@@ -296,12 +266,12 @@ std::pair<std::string, std::string> LedgerTool::bulletinNames() {
 }
 
 void LedgerTool::publish(const std::pair<std::string, std::string>& names) {
-    FileGuard ledger(files_, whileDoing("read the ledger", place_.shown(place_.ledgerName), [&] {
-                         return files_.openRecordFile(place_.ledgerName, kRecordSize);
+    FileGuard ledger(session_.files, whileDoing("read the ledger", session_.place.shown(session_.place.ledgerName), [&] {
+                         return session_.files.openRecordFile(session_.place.ledgerName, kRecordSize);
                      }));
-    ScoreBulletin(files_, clock_).publish(ledger.handle(), names.first, names.second);
+    ScoreBulletin(session_.files, session_.clock).publish(ledger.handle(), names.first, names.second);
     for (const std::string* name : {&names.first, &names.second})
-        if (!name->empty()) say("wrote " + place_.path(*name) + "\n");
+        if (!name->empty()) say("wrote " + session_.place.path(*name) + "\n");
 }
 
 LedgerToolStatus LedgerTool::change(const std::function<LedgerToolStatus()>& body,
@@ -310,8 +280,8 @@ LedgerToolStatus LedgerTool::change(const std::function<LedgerToolStatus()>& bod
     std::pair<std::string, std::string> names;
     const bool bulletins = rewritesBulletins && !options_.configPath.empty();
     if (bulletins) names = bulletinNames();
-    const std::string lockShown = place_.shown(LedgerFiles::kLockName);
-    LedgerLock lock(files_, clock_, {{}, {}, options_.lockWait});
+    const std::string lockShown = session_.place.shown(LedgerFiles::kLockName);
+    LedgerLock lock(session_.files, session_.clock, {{}, {}, options_.lockWait});
     if (!whileDoing("lock the ledger", lockShown, [&] { return lock.acquire(); }))
         throw Stop{Status::kLockHeld, "cannot lock the ledger " + lockShown + ": it was held for " +
                                           secondsText(options_.lockWait) +
@@ -327,7 +297,7 @@ LedgerToolStatus LedgerTool::bulletins() {
     const std::pair<std::string, std::string> names = bulletinNames();
     return change(
         [&] {
-            read(false);
+            session_.requireLedger();
             publish(names);
             return Status::kDone;
         },
@@ -338,21 +308,29 @@ LedgerToolStatus LedgerTool::newMonth() {
     const std::pair<std::string, std::string> names = bulletinNames();
     return change(
         [&] {
-            LedgerContents contents = read(false);
-            if (contents.records == 0) {
-                say(place_.ledgerPath() + " holds no record: the month has begun already\n");
+            session_.requireLedger();
+            const std::uint64_t records =
+                whileDoing("read the ledger", session_.place.shown(session_.place.ledgerName), [&] {
+                    FileGuard ledger(session_.files, session_.files.openRecordFile(session_.place.ledgerName, kRecordSize));
+                    return session_.files.length(ledger.handle()) / kRecordSize;
+                });
+            if (records == 0) {
+                say(session_.place.ledgerPath() + " holds no record: the month has begun already\n");
                 return Status::kDone;
             }
             const CallContext program;
             const MonthlyPurge::Kept kept =
-                MonthlyPurge(files_, clock_, program.programName)
-                    .startNow(place_.ledgerName, names.first, names.second);
+                MonthlyPurge(session_.files, session_.clock, program.programName)
+                    .startNow(session_.place.ledgerName, names.first, names.second);
             say("kept last month's ledger as " + kept.ledger.second + "\n");
             for (const auto& [bulletin, dated] : kept.bulletins)
                 say("kept last month's bulletin " + bulletin + " as " + dated + "\n");
-            whileDoing("write the ledger", place_.shown(place_.ledgerName),
-                       [&] { files_.replaceFile(place_.ledgerName, ""); });
+            whileDoing("write the ledger", session_.place.shown(session_.place.ledgerName),
+                       [&] { session_.files.replaceFile(session_.place.ledgerName, ""); });
             say("the month begins with an empty ledger\n");
+            session_.logChange("new-month " +
+                      LedgerChangeLog::change("records", std::to_string(records), "0") +
+                      " kept=" + LogField::quoted(kept.ledger.second));
             return Status::kDone;
         },
         false);
@@ -360,11 +338,11 @@ LedgerToolStatus LedgerTool::newMonth() {
 
 LedgerToolStatus LedgerTool::web() {
     // The page is named from the current directory, the ledger by --ledger.
-    const std::string ledgerPath = place_.ledgerPath();
+    const std::string ledgerPath = session_.place.ledgerPath();
     if (options_.page == ledgerPath || StandingsPage::jsonPathFor(options_.page) == ledgerPath)
         throw Stop{Status::kUsage, "the page or its JSON file would replace the ledger; " +
                                        LedgerToolOptions::usageHint()};
-    read(false);
+    session_.requireLedger();
     PosixFileService here;
     StandingsPage::Target target{options_.page, ""};
     if (!options_.configPath.empty()) {
@@ -381,7 +359,7 @@ LedgerToolStatus LedgerTool::web() {
             FileGuard ledger(here, whileDoing("open the ledger", ledgerPath, [&] {
                                  return here.openRecordFile(ledgerPath, kRecordSize);
                              }));
-            StandingsPage::writeFromLedger(here, clock_, ledger.handle(), target);
+            StandingsPage::writeFromLedger(here, session_.clock, ledger.handle(), target);
             say("wrote " + options_.page + " and " + StandingsPage::jsonPathFor(options_.page) +
                 "\n");
             return Status::kDone;

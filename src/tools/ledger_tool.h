@@ -5,11 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "tools/ledger_place.h"
-#include "ledger/ledger_reader.h"
-#include "platform/posix_clock.h"
-#include "platform/posix_file_service.h"
 #include "tools/ledger_listing.h"
+#include "tools/ledger_session.h"
 #include "tools/ledger_tool_options.h"
 #include "tools/ledger_tool_status.h"
 
@@ -22,8 +19,14 @@ namespace rattlebone {
 // A view reads the file as it stands; a change takes the lock the door's
 // nodes take, for as long as the door waits for it (30 s), and writes as
 // the door writes: one record with one positioned write and a sync, a
-// whole file by atomic replacement. Termination signals wait until a
-// change is written whole.
+// whole file by atomic replacement, streamed into it. Termination signals
+// wait until a change is written whole, and each change appends its line
+// to the call log beside the ledger.
+//
+// Every command reads the ledger in fixed chunks, so that its memory is
+// the same whatever the ledger's size: the views and the check make a
+// survey of the file first (LedgerReader::survey), then one pass that
+// checks, shows and mends as it goes.
 class LedgerTool {
   public:
     // `arguments` follow "ledger" on the command line. What the command
@@ -37,18 +40,11 @@ class LedgerTool {
     LedgerToolStatus list(bool ranked);
     LedgerToolStatus show();
     LedgerToolStatus set();
-    LedgerToolStatus remove();
     LedgerToolStatus rename();
-    LedgerToolStatus check();
-    LedgerToolStatus repair();
     LedgerToolStatus bulletins();
     LedgerToolStatus newMonth();
     LedgerToolStatus web();
 
-    LedgerContents read(bool mending);
-    // The first record of the player `name`; ends the command when none.
-    const LedgerRow& player(const LedgerContents& contents, const std::string& name) const;
-    void writeRecord(const LedgerRow& row);
     // The bulletins' names: the configuration's lines 6 and 7, or the
     // defaults.
     std::pair<std::string, std::string> bulletinNames();
@@ -56,12 +52,9 @@ class LedgerTool {
     // Runs `body` under the ledger's lock; with --config, a change that is
     // made rewrites the bulletins after it.
     LedgerToolStatus change(const std::function<LedgerToolStatus()>& body, bool rewritesBulletins);
-    void noteDamage(const LedgerContents& contents) const;
 
     LedgerToolOptions options_;
-    LedgerPlace place_;
-    PosixFileService files_;
-    PosixClock clock_;
+    LedgerSession session_;
 };
 
 }  // namespace rattlebone

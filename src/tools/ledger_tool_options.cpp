@@ -4,6 +4,8 @@
 #include <charconv>
 #include <iterator>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
@@ -51,20 +53,86 @@ LedgerToolOptions usage(std::string why) {
     return options;
 }
 
+// The length of the well-formed UTF-8 character at the start of `text`
+// (RFC 3629: no overlong form, no surrogate, nothing past U+10FFFF), or 0.
+std::size_t characterLength(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) return 1;
+    std::size_t extra = 0;
+    // The second byte's range rules out the overlong forms, the surrogates
+    // and the code points past U+10FFFF; later bytes are any continuation.
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        extra = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        extra = 2;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        extra = 3;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() <= extra) return 0;
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto b = static_cast<unsigned char>(text[k]);
+        if (b < low || b > high) return 0;
+        low = 0x80;
+        high = 0xBF;
+    }
+    return extra + 1;
+}
+
+// A name as an error message shows it: a control byte, and any byte of a
+// name that is no UTF-8, as \xNN, so that the message cannot drive the
+// terminal it is read on.
+std::string shownArgument(std::string_view given) {
+    std::string out;
+    for (std::size_t i = 0; i < given.size();) {
+        const std::size_t length = characterLength(given.substr(i));
+        const auto byte = static_cast<unsigned char>(given[i]);
+        if (length == 0 || byte < 0x20 || byte == 0x7F) {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+            ++i;
+        } else {
+            out.append(given.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
 // A name given on the command line (UTF-8) in the ledger's form; the
 // reason in `why` when it cannot be one.
 std::string ledgerName(const std::string& given, std::string& why) {
+    const std::string shown = "the name '" + shownArgument(given) + "'";
+    for (std::size_t i = 0; i < given.size();) {
+        const std::size_t length = characterLength(std::string_view(given).substr(i));
+        if (length == 0) {
+            why = shown + " is not UTF-8 (byte " + std::to_string(i + 1) + ")";
+            return "";
+        }
+        i += length;
+    }
     std::string bytes;
     try {
         bytes = Cp437::fromUtf8(given);
     } catch (const std::invalid_argument&) {
-        why = "the name '" + given + "' has a character that code page 437 lacks";
+        why = shown + " has a character that code page 437 lacks";
         return "";
     }
+    // A control byte, and DEL: a name the door could never have been given
+    // (a caller's keys never make one), whose glyph would read back as the
+    // control itself.
     for (char c : bytes) {
         auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
-            why = "the name '" + given + "' holds a control character";
+            why = shown + " holds a control character";
             return "";
         }
     }
@@ -101,7 +169,7 @@ LedgerToolOptions LedgerToolOptions::parse(const std::vector<std::string>& argum
         }
         const std::string& name = arg;
         if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued))
-            return usage("unknown option '" + arg + "'");
+            return usage("unknown option '" + shownArgument(arg) + "'");
         if (!item->value)
             return usage(name + (name == "--ledger" || name == "--config" ? " wants a path"
                                                                           : " wants a value"));
@@ -120,26 +188,31 @@ LedgerToolOptions LedgerToolOptions::parse(const std::vector<std::string>& argum
             twice = once(options.account.has_value());
             double account = 0;
             auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), account);
+            // The accounts the door plays with, as the check has them.
             if (error != std::errc{} || end != value.data() + value.size() ||
-                !std::isfinite(account) || account < 0)
-                return usage("--account wants a number of 0 or more, not '" + value + "'");
+                !LedgerField::isPlayableAccount(account))
+                return usage("--account wants a number from 0 to below 1E+16, not '" +
+                             shownArgument(value) + "'");
             options.account = account;
         } else if (name == "--plays") {
             twice = once(options.plays.has_value());
+            // The record holds plays today in 16 bits, signed.
+            constexpr long long kMostPlays = std::numeric_limits<std::int16_t>::max();
             long long plays = 0;
-            if (!wholeNumber(value, plays) || plays < 0 || plays > 32767)
-                return usage("--plays wants a whole number from 0 to 32767, not '" + value + "'");
+            if (!wholeNumber(value, plays) || plays < 0 || plays > kMostPlays)
+                return usage("--plays wants a whole number from 0 to " +
+                             std::to_string(kMostPlays) + ", not '" + shownArgument(value) + "'");
             options.plays = static_cast<int>(plays);
         } else if (name == "--date") {
             twice = once(options.date.has_value());
             if (!LedgerField::isCalendarDate(value))
-                return usage("--date wants a date MM-DD-YYYY, not '" + value + "'");
+                return usage("--date wants a date MM-DD-YYYY, not '" + shownArgument(value) + "'");
             options.date = value;
         } else {
             double seconds = 0;
             auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
             if (error != std::errc{} || end != value.data() + value.size() || !(seconds >= 0))
-                return usage("--lock-wait wants seconds, not '" + value + "'");
+                return usage("--lock-wait wants seconds, not '" + shownArgument(value) + "'");
             options.lockWait = seconds;
         }
         if (!twice.empty()) return usage(twice);
@@ -147,7 +220,7 @@ LedgerToolOptions LedgerToolOptions::parse(const std::vector<std::string>& argum
 
     if (rest.empty()) return usage("no subcommand given");
     auto found = commands().find(rest[0]);
-    if (found == commands().end()) return usage("unknown subcommand '" + rest[0] + "'");
+    if (found == commands().end()) return usage("unknown subcommand '" + shownArgument(rest[0]) + "'");
     const std::string& word = found->first;
     const CommandShape& shape = found->second;
     options.command = shape.command;
@@ -163,7 +236,7 @@ LedgerToolOptions LedgerToolOptions::parse(const std::vector<std::string>& argum
     } else if (shape.command == Command::kTop && given == 1) {
         long long count = 0;
         if (!wholeNumber(rest[1], count) || count < 1)
-            return usage("top wants a number of players of 1 or more, not '" + rest[1] + "'");
+            return usage("top wants a number of players of 1 or more, not '" + shownArgument(rest[1]) + "'");
         options.count = static_cast<std::size_t>(count);
     } else {
         for (std::size_t i = 1; i < rest.size(); ++i) {

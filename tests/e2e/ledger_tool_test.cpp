@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -237,13 +238,12 @@ TEST(LedgerChange, OneRecordInPlaceAWholeFileReplaced) {
     ASSERT_EQ(door.run({"delete", "bob"}).end, ProcessEnd::exited(0));
     EXPECT_NE(inodeOf(ledger), first);
     EXPECT_EQ(fs::status(ledger).permissions(), mode);
-    // No temporary file is left beside it.
-    std::size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(door.directory().path())) {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, 2u);  // the ledger and its lock
+    // No temporary file is left beside it: the ledger, its lock and the
+    // call log that the changes were logged in.
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(door.directory().path()))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"crapuser.dat", "crapuser.lck", "rattlebone.log"}));
 }
 
 const std::vector<std::string> kUsageErrors[] = {

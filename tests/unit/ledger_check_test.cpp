@@ -8,6 +8,7 @@
 
 #include "ledger/ledger_field.h"
 #include "ledger/player_record.h"
+#include "ledger/repeated_names.h"
 
 namespace rattlebone::testing {
 namespace {
@@ -25,19 +26,45 @@ std::span<const unsigned char> view(const std::string& bytes) {
     return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
 }
 
+// What a check handed on.
+struct Checked {
+    std::vector<LedgerFinding> findings;
+    std::string mended;
+    std::uint64_t records = 0;
+};
+
+// The names of `file` that may repeat, as the survey finds them.
+RepeatedNames repeatedIn(const std::string& file) {
+    RepeatedNames repeated(file.size() / PlayerRecord::kSize);
+    for (std::size_t pass = 0; pass < repeated.passes(); ++pass) {
+        repeated.startPass(pass);
+        for (std::size_t at = 0; at + PlayerRecord::kSize <= file.size(); at += PlayerRecord::kSize)
+            if (!LedgerField::isBlank(file.substr(at, PlayerRecord::kNameSize)))
+                repeated.add(reinterpret_cast<const unsigned char*>(file.data() + at));
+    }
+    repeated.finish();
+    return repeated;
+}
+
 // Checks `file` in chunks of `chunk` records, as the tool reads it.
-LedgerCheck checked(const std::string& file, std::size_t chunk = 512) {
-    LedgerCheck check(kToday, true);
+Checked checked(const std::string& file, std::size_t chunk = 512) {
+    const RepeatedNames repeated = repeatedIn(file);
+    Checked out;
+    LedgerCheck check(
+        kToday, repeated, [&](const LedgerFinding& finding) { out.findings.push_back(finding); },
+        [&](std::string_view bytes) { out.mended += bytes; });
     const std::size_t whole = file.size() / PlayerRecord::kSize * PlayerRecord::kSize;
     for (std::size_t at = 0; at < whole; at += chunk * PlayerRecord::kSize)
         check.add(view(file.substr(at, std::min(chunk * PlayerRecord::kSize, whole - at))));
     check.finish(file.size() - whole);
-    return check;
+    EXPECT_EQ(check.findings(), out.findings.size());
+    out.records = check.records();
+    return out;
 }
 
-std::vector<std::string> problems(const LedgerCheck& check) {
+std::vector<std::string> problems(const Checked& check) {
     std::vector<std::string> lines;
-    for (const LedgerFinding& finding : check.findings()) lines.push_back(finding.problem);
+    for (const LedgerFinding& finding : check.findings) lines.push_back(finding.problem);
     return lines;
 }
 
@@ -116,11 +143,11 @@ class LedgerCheckFault : public ::testing::TestWithParam<Fault> {};
 TEST_P(LedgerCheckFault, FindsAndMends) {
     const Fault& fault = GetParam();
     for (std::size_t chunk : {1, 2, 512}) {
-        LedgerCheck check = checked(fault.file, chunk);
+        const Checked check = checked(fault.file, chunk);
         EXPECT_EQ(problems(check), fault.problems) << "chunk " << chunk;
-        EXPECT_EQ(check.mended(), fault.mended) << "chunk " << chunk;
+        EXPECT_EQ(check.mended, fault.mended) << "chunk " << chunk;
         // Mended, the file has nothing left to find.
-        EXPECT_TRUE(checked(check.mended()).findings().empty());
+        EXPECT_TRUE(checked(check.mended).findings.empty());
     }
 }
 
@@ -133,28 +160,35 @@ TEST(LedgerCheck, ARecordWithNothingToMendKeepsItsBytes) {
     std::string odd = kGood;
     odd[3] = '\0';
     odd[29] = '\0';
-    EXPECT_EQ(checked(odd).mended(), odd);
+    EXPECT_EQ(checked(odd).mended, odd);
 }
 
 TEST(LedgerCheck, ALongZeroTailIsOneFindingAndKeepsNothing) {
-    LedgerCheck check(kToday, true);
+    const RepeatedNames repeated = repeatedIn(kGood);
+    std::vector<LedgerFinding> findings;
+    std::string mended;
+    LedgerCheck check(
+        kToday, repeated, [&](const LedgerFinding& finding) { findings.push_back(finding); },
+        [&](std::string_view bytes) { mended += bytes; });
     check.add(view(kGood));
     const std::string zeros(512 * PlayerRecord::kSize, '\0');
     for (int i = 0; i < 400; ++i) check.add(view(zeros));
     check.finish(0);
-    ASSERT_EQ(check.findings().size(), 1u);
-    EXPECT_EQ(check.findings()[0].problem, "records 2 to 204801: never written (all zero bytes)");
-    EXPECT_EQ(check.findings()[0].record, 2u);
-    EXPECT_EQ(check.mended(), kGood);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].problem, "records 2 to 204801: never written (all zero bytes)");
+    EXPECT_EQ(findings[0].record, 2u);
+    EXPECT_EQ(mended, kGood);
     EXPECT_EQ(check.records(), 204801u);
 }
 
-TEST(LedgerCheck, WithoutMendingKeepsNoBytes) {
-    LedgerCheck check(kToday, false);
+TEST(LedgerCheck, WithoutMendingHandsOnNoBytes) {
+    const RepeatedNames repeated = repeatedIn(kGood + kGood);
+    std::uint64_t found = 0;
+    LedgerCheck check(kToday, repeated, [&](const LedgerFinding&) { ++found; });
     check.add(view(kGood + kGood));
     check.finish(0);
-    EXPECT_EQ(check.findings().size(), 1u);
-    EXPECT_EQ(check.mended(), "");
+    EXPECT_EQ(found, 1u);
+    EXPECT_EQ(check.findings(), 1u);
 }
 
 TEST(LedgerField, CalendarDates) {

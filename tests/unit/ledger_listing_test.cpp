@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <random>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "ledger/ledger_field.h"
-#include "standings/score_bulletin.h"
-#include "support/plain_standings.h"
-#include "text/text.h"
 #include "tools/ledger_tool_options.h"
 
 namespace rattlebone::testing {
@@ -21,49 +18,6 @@ LedgerRow row(std::uint64_t record, const std::string& name, double account,
     return {record, PlayerRecord{LedgerField::playerName(name), date, plays, account}};
 }
 
-// The ranking of `top` is the bulletins' ranking: checked against the
-// bulletins' own list on ledgers with repeated names, tied accounts and
-// accounts that are no finite number.
-TEST(LedgerListing, TopRanksAsTheBulletinsRank) {
-    std::mt19937 random(1992);
-    const char* names[] = {"ANN", "BEN", "CAT", "DAN", "EVE", "FAY", "GUS", "HAL", "IVY",
-                           "JON", "KIM", "LEO", "MAX", "NED", "OLA", "PAM", "RAY", "SUE"};
-    const double accounts[] = {0,
-                               250,
-                               250,
-                               1e6,
-                               -5,
-                               0.5,
-                               12,
-                               12,
-                               std::numeric_limits<double>::quiet_NaN(),
-                               std::numeric_limits<double>::infinity(),
-                               99.25,
-                               7e15};
-    for (int round = 0; round < 200; ++round) {
-        std::vector<LedgerRow> rows;
-        std::vector<PlayerRecord> records;
-        const int count = static_cast<int>(random() % 40);
-        for (int i = 0; i < count; ++i) {
-            rows.push_back(row(static_cast<std::uint64_t>(i + 1),
-                               names[random() % std::size(names)],
-                               accounts[random() % std::size(accounts)]));
-            records.push_back(rows.back().player);
-        }
-        const std::vector<ScoreBulletin::Standing> expected = plainStandings(records);
-        const std::vector<LedgerRow> top = LedgerListing::ranked(rows, ScoreBulletin::kPlaces);
-        ASSERT_EQ(top.size(), expected.size()) << "round " << round;
-        for (std::size_t i = 0; i < top.size(); ++i) {
-            EXPECT_EQ(Text::trimTrailingBlanks(top[i].player.name), expected[i].name);
-            const double account = top[i].player.account;
-            EXPECT_EQ(std::isfinite(account) ? account : 0, expected[i].account);
-        }
-        // A longer list starts with the same places.
-        const std::vector<LedgerRow> longer = LedgerListing::ranked(rows, 100);
-        for (std::size_t i = 0; i < top.size(); ++i) EXPECT_EQ(longer[i].record, top[i].record);
-    }
-}
-
 TEST(LedgerListing, CsvQuotesWhatNeedsIt) {
     const std::string csv =
         LedgerListing::rows({row(1, "O'HARA, \"RED\"", 1e20), row(2, "PLAIN", 0.1)},
@@ -72,6 +26,41 @@ TEST(LedgerListing, CsvQuotesWhatNeedsIt) {
               "record,name,date,plays,account\n"
               "1,\"O'HARA, \"\"RED\"\"\",06-15-1992,1,1e+20\n"
               "2,PLAIN,06-15-1992,1,0.1\n");
+}
+
+// A name or date that a spreadsheet would run as a formula is text in the
+// CSV: an apostrophe before it, inside quotes. Numbers stay numbers, a
+// negative account included.
+TEST(LedgerListing, CsvNeutralisesFormulas) {
+    const struct {
+        std::string name;
+        std::string field;
+    } cases[] = {
+        {"=HYPERLINK(\"X\")", "\"'=HYPERLINK(\"\"X\"\")\""},
+        {"+1+1", "\"'+1+1\""},
+        {"-2+3", "\"'-2+3\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"A=B", "A=B"},
+    };
+    for (const auto& c : cases) {
+        const std::string csv =
+            LedgerListing::rows({row(1, c.name, -2.5)}, LedgerListing::Format::kCsv, false);
+        EXPECT_EQ(csv, "record,name,date,plays,account\n1," + c.field + ",06-15-1992,1,-2.5\n")
+            << c.name;
+    }
+    const std::string dated = LedgerListing::rows({row(1, "ANN", 5, "=1+2-3-45")},
+                                                  LedgerListing::Format::kCsv, false);
+    EXPECT_EQ(dated, "record,name,date,plays,account\n1,ANN,\"'=1+2-3-45\",1,5\n");
+}
+
+// The JSON array written row by row reads as the array written whole.
+TEST(LedgerListing, JsonStreamedIsTheWholeArray) {
+    const std::vector<LedgerRow> rows = {row(1, "ANN", 5), row(4, "BO\"B", 0.5)};
+    nlohmann::ordered_json whole = nlohmann::ordered_json::array();
+    for (const LedgerRow& r : rows) whole.push_back(nlohmann::ordered_json::parse(
+                                        LedgerListing::one(r, LedgerListing::Format::kJson)));
+    EXPECT_EQ(LedgerListing::rows(rows, LedgerListing::Format::kJson, false), whole.dump(2) + "\n");
+    EXPECT_EQ(LedgerListing::rows({}, LedgerListing::Format::kJson, false), "[]\n");
 }
 
 TEST(LedgerListing, TheTableAlignsAFullNameAndLargeNumbers) {

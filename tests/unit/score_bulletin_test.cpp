@@ -188,7 +188,7 @@ TEST(ScoreBulletin, TopTenByAccountEachNameOnce) {
                         rec("CAROL", "06-03-1992", 300),   // ties with ALICE, later record
                         rec("ALICE", "06-04-1992", 9000),  // not the record check-in finds
                         rec("DAVE", "06-05-1992", nan),    // a damaged account is none
-                        rec("ERIN", "06-06-1992", 1e20), rec("FRANK", "06-07-1992", 262.5),
+                        rec("ERIN", "06-06-1992", 9.5e15), rec("FRANK", "06-07-1992", 262.5),
                         rec("GRACE", "06-08-1992", 0.5), rec("HEIDI", "06-09-1992", 100),
                         rec("IVAN", "06-10-1992", 200), rec("JUDY", "06-11-1992", 150),
                         rec("KARL", "06-12-1992", 50),
@@ -196,7 +196,7 @@ TEST(ScoreBulletin, TopTenByAccountEachNameOnce) {
                     });
     publish(rt, "RATLBONE.BBS", "RATLBONE.SCR");
     expectBulletins(rt, {
-                            {"ERIN", "1E+20", "06-06-1992"},
+                            {"ERIN", "9500000000000000", "06-06-1992"},
                             {"BOB", "500", "06-02-1992"},
                             {"ALICE", "300", "06-01-1992"},
                             {"CAROL", "300", "06-03-1992"},

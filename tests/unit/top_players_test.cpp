@@ -168,10 +168,11 @@ TEST(TopPlayers, AZeroFilledTailStandsAsOneNamelessPlayer) {
                  rec("CY", "06-03-1992", 1, 0)}) +
         std::string(PlayerRecord::kSize * 3000, '\0');
     ScriptedRuntime rt;
+    // BOB's negative account counts as 0, the broke account it restarts as.
     EXPECT_EQ(topPlayers(rt, bytes), (std::vector<Standing>{{"ANN", 10, "06-01-1992"},
+                                                            {"BOB", 0, "06-02-1992"},
                                                             {"CY", 0, "06-03-1992"},
-                                                            {"", 0, ""},
-                                                            {"BOB", -4, "06-02-1992"}}));
+                                                            {"", 0, ""}}));
 }
 
 TEST(TopPlayers, AnOrdinaryLedgerIsReadOnce) {
@@ -189,6 +190,52 @@ TEST(TopPlayers, AnOrdinaryLedgerIsReadOnce) {
     EXPECT_EQ(rt.fileService().readCalls() - before, 10u);  // 5,000 records in chunks of 512
 }
 
+// Every account the check finds damaged ranks as 0, in the bulletins as in
+// the tool's top: no number, an infinity, a negative account, or one of
+// 1E+16 or more (which no play reaches).
+TEST(TopPlayers, DamagedAccountsRankAsNone) {
+    const std::string bytes =
+        bytesOf({rec("NAN", "06-15-1992", 1, kNaN), rec("INF", "06-15-1992", 1, kInf),
+                 rec("HUGE", "06-15-1992", 1, 1e300), rec("LIMIT", "06-15-1992", 1, 1e16),
+                 rec("BELOW", "06-15-1992", 1, -1), rec("TOP", "06-15-1992", 1, 9.9e15),
+                 rec("ONE", "06-15-1992", 1, 1)});
+    const std::vector<Standing> expected = {
+        {"TOP", 9.9e15, "06-15-1992"}, {"ONE", 1, "06-15-1992"},   {"NAN", 0, "06-15-1992"},
+        {"INF", 0, "06-15-1992"},      {"HUGE", 0, "06-15-1992"},  {"LIMIT", 0, "06-15-1992"},
+        {"BELOW", 0, "06-15-1992"},
+    };
+    ScriptedRuntime rt;
+    EXPECT_EQ(topPlayers(rt, bytes), expected);
+}
+
+// The tool's top N: the same order to any depth, over as many passes as
+// it takes, each place handed on once.
+TEST(TopPlayers, RanksToAnyDepthAsThePlainReading) {
+    std::mt19937 random(1992);
+    ScriptedRuntime rt;
+    for (int i = 0; i < 60; ++i) {
+        const std::string bytes = randomLedger(random);
+        SCOPED_TRACE("ledger " + std::to_string(i) + " of " + std::to_string(bytes.size()) +
+                     " bytes");
+        ledger::write(rt.path("crapuser.dat"), bytes);
+        FileService& files = rt.files();
+        FileGuard file(files, files.openRecordFile("crapuser.dat", PlayerRecord::kSize));
+        for (std::size_t depth : {std::size_t{1}, std::size_t{63}, std::size_t{200},
+                                  std::size_t{100000}}) {
+            std::vector<Standing> ranked;
+            TopPlayers(files).rank(file.handle(), depth, [&](const Candidate& place) {
+                ranked.push_back(
+                    {TopPlayers::shown(std::string_view(
+                         reinterpret_cast<const char*>(place.name.data()), place.name.size())),
+                     place.account,
+                     TopPlayers::shown(std::string_view(
+                         reinterpret_cast<const char*>(place.date.data()), place.date.size()))});
+            });
+            ASSERT_EQ(ranked, plainRanking(ledger::recordsIn(bytes), depth)) << "depth " << depth;
+        }
+    }
+}
+
 // The files themselves: what the plain reading's standing gives, and no
 // control byte of a name (DEL included) reaches either of them.
 TEST(TopPlayers, BulletinsHoldThePlainReadingsStanding) {
@@ -197,7 +244,7 @@ TEST(TopPlayers, BulletinsHoldThePlainReadingsStanding) {
         SCOPED_TRACE("ledger " + std::to_string(i));
         std::string bytes = randomLedger(random);
         bytes =
-            bytesOf({rec("DEL\x7FNAME", "06-15-1992", 1, 1.5e308), rec("BELL\a", "", 1, 1.4e308)}) +
+            bytesOf({rec("DEL\x7FNAME", "06-15-1992", 1, 1.5e15), rec("BELL\a", "", 1, 1.4e15)}) +
             bytes;
         ScriptedRuntime rt;
         ledger::write(rt.path("crapuser.dat"), bytes);
