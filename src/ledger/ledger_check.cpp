@@ -98,19 +98,37 @@ bool LedgerCheck::repeats(const unsigned char* bytes, std::uint64_t number,
     const std::uint64_t hash = LedgerField::nameHash(bytes);
     if (!repeated_.mayRepeat(hash)) return false;
     const std::size_t mask = seen_.size() - 1;
-    for (std::size_t at = static_cast<std::size_t>(hash >> 20) & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
         Seen& slot = seen_[at];
-        if (slot.record == 0) {
-            slot.record = number;
-            slot.hash = hash;
-            std::memcpy(slot.name.data(), bytes, PlayerRecord::kNameSize);
-            return false;
-        }
+        if (slot.record == 0) break;
         if (slot.hash == hash && std::memcmp(slot.name.data(), bytes, PlayerRecord::kNameSize) == 0) {
             first = slot.record;
             return true;
         }
     }
+    // The first record of its name. The table is kept half empty at most:
+    // it holds the names of the hashes held, and now and then two names
+    // share one.
+    if ((held_ + 1) * 2 > seen_.size()) {
+        std::vector<Seen> old(seen_.size() * 2);
+        old.swap(seen_);
+        for (const Seen& kept : old)
+            if (kept.record != 0) place(kept);
+    }
+    Seen fresh;
+    fresh.record = number;
+    fresh.hash = hash;
+    std::memcpy(fresh.name.data(), bytes, PlayerRecord::kNameSize);
+    place(fresh);
+    ++held_;
+    return false;
+}
+
+void LedgerCheck::place(const Seen& seen) {
+    const std::size_t mask = seen_.size() - 1;
+    std::size_t at = static_cast<std::size_t>(seen.hash) & mask;
+    while (seen_[at].record != 0) at = (at + 1) & mask;
+    seen_[at] = seen;
 }
 
 void LedgerCheck::addRecord(const unsigned char* bytes) {

@@ -75,6 +75,7 @@ class LedgerCheck {
         std::uint64_t hash = 0;
         std::array<unsigned char, PlayerRecord::kNameSize> name{};
     };
+    void place(const Seen& seen);
 
     std::string today_;
     const RepeatedNames& repeated_;
@@ -88,6 +89,7 @@ class LedgerCheck {
     // An open-addressing table of the names that may repeat, sized for
     // every one that RepeatedNames holds.
     std::vector<Seen> seen_;
+    std::size_t held_ = 0;
     std::string pending_;  // mended bytes not yet handed on
 };
 

@@ -1,6 +1,5 @@
 #include "ledger/ledger_field.h"
 
-#include <bit>
 #include <cstring>
 
 #include "ledger/player_record.h"
@@ -57,10 +56,20 @@ bool LedgerField::hasDateShape(std::string_view date) {
 }
 
 std::uint64_t LedgerField::nameHash(const unsigned char* name) {
-    const std::uint64_t h = load(name) ^ std::rotl(load(name + 8), 21) ^
-                            std::rotl(load(name + 16), 42) ^
-                            std::rotl(load(name + PlayerRecord::kNameSize - 8), 11);
-    return h * 0x9E3779B97F4A7C15ull;
+    // Four overlapping words, each taken into a full mix of the ones before
+    // (MurmurHash3's finalizer, a bijection): two names collide no more
+    // often than two random numbers do.
+    auto mixed = [](std::uint64_t value) {
+        value ^= value >> 33;
+        value *= 0xFF51AFD7ED558CCDull;
+        value ^= value >> 33;
+        value *= 0xC4CEB9FE1A85EC53ull;
+        return value ^ (value >> 33);
+    };
+    std::uint64_t h = mixed(load(name) + 0x9E3779B97F4A7C15ull);
+    h = mixed(h ^ load(name + 8));
+    h = mixed(h ^ load(name + 16));
+    return mixed(h ^ load(name + PlayerRecord::kNameSize - 8));
 }
 
 std::string LedgerField::shown(std::string_view field) {

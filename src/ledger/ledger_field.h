@@ -43,8 +43,8 @@ class LedgerField {
         return isPlayableAccount(account) ? account : 0;
     }
 
-    // A hash of the 30 bytes of a name field (four overlapping words), its
-    // high bits mixed from all of them.
+    // A hash of the 30 bytes of a name field, every bit mixed from all of
+    // them: the key by which a check finds a name's later records.
     static std::uint64_t nameHash(const unsigned char* name);
 
     // A field as the sysop reads it: trailing blanks and NUL bytes removed,

@@ -18,8 +18,20 @@ constexpr std::size_t kDateAt = PlayerRecord::kNameSize;
 constexpr std::size_t kPlaysAt = 40;
 constexpr std::size_t kAccountAt = 42;
 
+std::uint64_t load(const unsigned char* bytes) {
+    std::uint64_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// A hash of the 30 bytes of a name (four overlapping words), its high
+// bits (which CandidateHeap looks at) mixed from all of them: cheap, as
+// every record's name is hashed.
 std::uint64_t nameHash(const unsigned char* name) {
-    return LedgerField::nameHash(name);
+    const std::uint64_t h = load(name) ^ std::rotl(load(name + 8), 21) ^
+                            std::rotl(load(name + 16), 42) ^
+                            std::rotl(load(name + PlayerRecord::kNameSize - 8), 11);
+    return h * 0x9E3779B97F4A7C15ull;
 }
 
 // The account in the order: a damaged one counts as none, as the tool's

@@ -258,6 +258,9 @@ const std::vector<std::string> kUsageErrors[] = {
     {"set", "bob", "--account", "nan"},
     {"set", "bob", "--account", "12abc"},
     {"set", "bob", "--plays", "40000"},
+    // One past what the record's 16 bits hold, which would store -32768.
+    {"set", "bob", "--plays", "32768"},
+    {"set", "bob", "--account", "1e16"},
     {"set", "bob", "--date", "02-30-2026"},
     {"set", "bob", "--date", "2026-05-14"},
     {"set", "bob", "--plays", "1", "--plays", "2"},
@@ -268,6 +271,14 @@ const std::vector<std::string> kUsageErrors[] = {
     {"rename", "bob", "   "},
     {"show", "\u2603"},
     {"show", "a\tb"},
+    // DEL, and UTF-8 that is malformed: overlong forms ("/" in two bytes
+    // and in three), a surrogate, a lone lead byte, a stray continuation.
+    {"show", "BO\x7f"},
+    {"show", "B\xc0\xaf" "B"},
+    {"show", "B\xe0\x80\xaf" "B"},
+    {"show", "B\xed\xa0\x80"},
+    {"show", "B\xc3"},
+    {"rename", "bob", "\x80" "BOB"},
     {"list", "--bogus"},
     {"list", "--ledger"},
     {"list", "--ledger", "nowhere/"},
