@@ -30,6 +30,11 @@ std::string_view textAt(const unsigned char* bytes, std::size_t at, std::size_t 
     return {reinterpret_cast<const char*>(bytes) + at, size};
 }
 
+bool allZero(const unsigned char* bytes) {
+    static constexpr std::array<unsigned char, PlayerRecord::kSize> kZeros{};
+    return std::memcmp(bytes, kZeros.data(), kZeros.size()) == 0;
+}
+
 // The account's double, little-endian on the disk.
 double accountAt(const unsigned char* bytes) {
     std::uint64_t bits = 0;
@@ -133,21 +138,21 @@ void LedgerCheck::place(const Seen& seen) {
 
 void LedgerCheck::addRecord(const unsigned char* bytes) {
     const std::uint64_t number = ++records_;
-    if (std::all_of(bytes, bytes + PlayerRecord::kSize, [](unsigned char b) { return b == 0; })) {
+    if (allZero(bytes)) {
         if (emptyFrom_ == 0) emptyFrom_ = number;
         emptyTo_ = number;
         return;
     }
     closeEmptyRun();
-    const std::string where = recordText(number);
     if (LedgerField::isBlank(textAt(bytes, 0, PlayerRecord::kNameSize))) {
-        note(number, where + ": no name", "dropped");
+        note(number, recordText(number) + ": no name", "dropped");
         return;
     }
     std::uint64_t first = 0;
     if (repeats(bytes, number, first)) {
         note(number,
-             where + ": " + LedgerField::shown(textAt(bytes, 0, PlayerRecord::kNameSize)) +
+             recordText(number) + ": " +
+                 LedgerField::shown(textAt(bytes, 0, PlayerRecord::kNameSize)) +
                  ", the same name as " + recordText(first) +
                  ", which is the only one the door uses",
              "dropped");
@@ -165,6 +170,7 @@ void LedgerCheck::addRecord(const unsigned char* bytes) {
     PlayerRecord record =
         PlayerRecord::decode(std::span<const unsigned char, PlayerRecord::kSize>(bytes, PlayerRecord::kSize));
     bool mended = false;
+    const std::string where = recordText(number);
     const std::string name = LedgerField::shown(record.name);
     const std::string broke = "set to 0 (the door restarts a broke account at 250)";
     const std::string fault = accountFault(record.account);

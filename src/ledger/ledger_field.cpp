@@ -32,7 +32,9 @@ std::string LedgerField::playerName(std::string_view name) {
 }
 
 bool LedgerField::isBlank(std::string_view field) {
-    return field.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
+    for (char c : field)
+        if (c != ' ' && c != '\0') return false;
+    return true;
 }
 
 bool LedgerField::isCalendarDate(std::string_view date) {
@@ -56,28 +58,30 @@ bool LedgerField::hasDateShape(std::string_view date) {
 }
 
 std::uint64_t LedgerField::nameHash(const unsigned char* name) {
-    // Four overlapping words, each taken into a full mix of the ones before
-    // (MurmurHash3's finalizer, a bijection): two names collide no more
-    // often than two random numbers do.
-    auto mixed = [](std::uint64_t value) {
-        value ^= value >> 33;
-        value *= 0xFF51AFD7ED558CCDull;
-        value ^= value >> 33;
-        value *= 0xC4CEB9FE1A85EC53ull;
-        return value ^ (value >> 33);
-    };
-    std::uint64_t h = mixed(load(name) + 0x9E3779B97F4A7C15ull);
-    h = mixed(h ^ load(name + 8));
-    h = mixed(h ^ load(name + 16));
-    return mixed(h ^ load(name + PlayerRecord::kNameSize - 8));
+    // Four overlapping words, each multiplied by an odd number of its own,
+    // summed and mixed in full (MurmurHash3's finalizer): names that
+    // differ in a few digits, as a board's often do, spread like random
+    // numbers.
+    std::uint64_t h = load(name) * 0x9E3779B97F4A7C15ull + load(name + 8) * 0xC2B2AE3D27D4EB4Full +
+                      load(name + 16) * 0x165667B19E3779F9ull +
+                      load(name + PlayerRecord::kNameSize - 8) * 0xD6E8FEB86659FD93ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
 }
 
 std::string LedgerField::shown(std::string_view field) {
-    std::string text(field);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    for (char& c : text)
+    std::size_t end = field.size();
+    while (end > 0 && (field[end - 1] == ' ' || field[end - 1] == '\0')) --end;
+    std::string text(field.substr(0, end));
+    bool plain = true;  // printable ASCII only, which is UTF-8 as it is
+    for (char& c : text) {
         if (c == '\0') c = ' ';
-    return Cp437::toUtf8(text);
+        plain = plain && c >= 0x20 && c < 0x7F;
+    }
+    return plain ? text : Cp437::toUtf8(text);
 }
 
 }  // namespace rattlebone

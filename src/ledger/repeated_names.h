@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,7 +32,8 @@ class RepeatedNames {
     // The 30 bytes of a record's name, in file order, in each pass; a
     // record with no name is not added.
     void add(const unsigned char* name);
-    // After the last pass: the filter's memory is given back.
+    // After the last pass: the filter's memory is given back. Only then
+    // may mayRepeat be asked.
     void finish();
 
     // False when no other record bears a name of this hash (a hash of
@@ -41,16 +43,34 @@ class RepeatedNames {
     std::size_t size() const { return held_ + (holdsZero_ ? 1 : 0); }
 
   private:
+    // A name whose block is on its way from memory.
+    struct Pending {
+        std::uint64_t hash = 0;
+        std::uint64_t spread = 0;
+        std::uint64_t* block = nullptr;
+    };
+    static constexpr std::size_t kAhead = 8;
+
+    void weigh(const Pending& name);
+    // Weighs the names still waiting.
+    void settle();
     void hold(std::uint64_t hash);
+    bool holds(std::uint64_t hash) const;
 
     std::size_t passes_ = 1;
     std::size_t pass_ = 0;
     std::vector<std::uint64_t> filter_;  // blocks of 8 words
     std::uint64_t blocks_ = 1;
+    std::array<Pending, kAhead> ahead_{};
+    std::size_t head_ = 0;
+    std::size_t waiting_ = 0;
     // An open-addressing set of the hashes held (0 marks a free slot).
     std::vector<std::uint64_t> table_;
     std::size_t held_ = 0;
     bool holdsZero_ = false;
+    // After the passes: a bit for each hash held, looked at first.
+    std::vector<std::uint64_t> quick_;
+    std::uint64_t quickMask_ = 0;
 };
 
 }  // namespace rattlebone

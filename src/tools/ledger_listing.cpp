@@ -52,11 +52,17 @@ std::string exactNumber(double value) {
 // ("=", "+", "-", "@", or a tab or carriage return before one) gets an
 // apostrophe before it, inside quotes, so that it is read as text.
 std::string csvField(const std::string& text, bool isText) {
-    const bool formula =
-        isText && !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string::npos;
-    if (!formula && text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    const bool formula = isText && !text.empty() &&
+                         (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' ||
+                          text[0] == '\t' || text[0] == '\r');
+    bool quote = formula;
+    for (char c : text) quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
+    if (!quote) return text;
     std::string quoted = formula ? "\"'" : "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
     return quoted + "\"";
 }
 
@@ -95,6 +101,14 @@ LedgerListing::LedgerListing(Format format, bool ranks, Sink out)
 }
 
 std::string LedgerListing::accountText(double account) {
+    // A whole account of fewer than 16 digits is its digits in the door's
+    // number text too: written as an integer, which is quicker.
+    if (std::abs(account) < 1e15 && account == std::trunc(account)) {
+        char buffer[24];
+        const auto [end, error] =
+            std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(account));
+        if (error == std::errc{}) return std::string(buffer, end);
+    }
     std::string text = NumberText::ofDouble(account);
     return text.front() == ' ' ? text.substr(1) : text;
 }

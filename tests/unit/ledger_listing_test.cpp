@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ledger/ledger_field.h"
+#include "text/number_text.h"
 #include "tools/ledger_tool_options.h"
 
 namespace rattlebone::testing {
@@ -61,6 +62,17 @@ TEST(LedgerListing, JsonStreamedIsTheWholeArray) {
                                         LedgerListing::one(r, LedgerListing::Format::kJson)));
     EXPECT_EQ(LedgerListing::rows(rows, LedgerListing::Format::kJson, false), whole.dump(2) + "\n");
     EXPECT_EQ(LedgerListing::rows({}, LedgerListing::Format::kJson, false), "[]\n");
+}
+
+// The table's account is the door's number text, whichever way it is made.
+TEST(LedgerListing, AccountsInTheDoorsNumberText) {
+    for (double account : {0.0, -0.0, 1.0, 250.0, -3.0, 999999999999999.0, 1e15, 9.5e15, 1234.5,
+                           0.5, -0.25, 1e20, 1e300, std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity()}) {
+        std::string door = NumberText::ofDouble(account);
+        if (door.front() == ' ') door.erase(0, 1);
+        EXPECT_EQ(LedgerListing::accountText(account), door) << account;
+    }
 }
 
 TEST(LedgerListing, TheTableAlignsAFullNameAndLargeNumbers) {
