@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -42,6 +42,22 @@ const LogCase kLogged[] = {
      "new-month records=4->0 kept=\"crapuser-2026-05.dat\""},
 };
 
+// What a log line says after its head, "YYYY-MM-DD HH:MM:SS pid=N ledger
+// "; "-" when the line has no such head.
+std::string afterHead(const std::string& line) {
+    const std::string shape = "####-##-## ##:##:## pid=";
+    if (line.size() < shape.size()) return "-";
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(line[i])) != 0;
+        if (shape[i] == '#' ? !digit : line[i] != shape[i]) return "-";
+    }
+    std::size_t at = shape.size();
+    while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) ++at;
+    const std::string word = " ledger ";
+    if (at == shape.size() || line.compare(at, word.size(), word) != 0) return "-";
+    return line.substr(at + word.size());
+}
+
 class LoggedChange : public ::testing::TestWithParam<LogCase> {};
 
 TEST_P(LoggedChange, IsOneLineOfTheCallLog) {
@@ -51,12 +67,9 @@ TEST_P(LoggedChange, IsOneLineOfTheCallLog) {
     ASSERT_EQ(result.end, ProcessEnd::exited(0)) << result.err;
     EXPECT_EQ(result.err, "");
     const std::string log = door.directory().read("rattlebone.log");
-    std::smatch head;
-    ASSERT_TRUE(std::regex_match(log, head,
-                                 std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d pid=\\d+ "
-                                            "ledger ([^\n]*)\n")))
-        << log;
-    EXPECT_EQ(head[1].str(), c.line);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << log;  // one line
+    EXPECT_EQ(afterHead(log.substr(0, log.size() - 1)), c.line) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ledger, LoggedChange, ::testing::ValuesIn(kLogged),
@@ -68,12 +81,14 @@ TEST(LoggedChange, ARepairNamesItsCopyAndViewsLogNothing) {
     EXPECT_FALSE(door.directory().exists("rattlebone.log"));
     ASSERT_EQ(door.run({"repair"}).end, ProcessEnd::exited(0));
     const std::string log = door.directory().read("rattlebone.log");
-    std::smatch kept;
-    ASSERT_TRUE(std::regex_search(
-        log, kept,
-        std::regex(" ledger repair problems=10 records=9->5 kept=\"(crapuser\\.dat\\.bak-[0-9-]+)\"\n$")))
-        << log;
-    EXPECT_EQ(door.directory().read(kept[1].str()), damagedLedger());
+    ASSERT_EQ(log.find('\n'), log.size() - 1) << log;
+    const std::string said = afterHead(log.substr(0, log.size() - 1));
+    const std::string start = "repair problems=10 records=9->5 kept=\"";
+    ASSERT_EQ(said.rfind(start, 0), 0u) << said;
+    ASSERT_EQ(said.back(), '"') << said;
+    const std::string kept = said.substr(start.size(), said.size() - start.size() - 1);
+    EXPECT_EQ(kept.rfind("crapuser.dat.bak-", 0), 0u) << kept;
+    EXPECT_EQ(door.directory().read(kept), damagedLedger());
     // A change that is refused logs nothing.
     EXPECT_EQ(door.run({"delete", "nobody"}).end, ProcessEnd::exited(67));
     EXPECT_EQ(door.directory().read("rattlebone.log"), log);
