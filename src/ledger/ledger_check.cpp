@@ -48,9 +48,9 @@ std::string accountFault(double account) {
     if (std::isnan(account)) return "is not a number";
     if (std::isinf(account)) return "is infinite";
     if (account < 0) return "is negative (" + accountText(account) + ")";
-    if (!LedgerField::isPlayableAccount(account))
+    if (!AccountRule::held(account))
         return "is " + accountText(account) + ", past any the door plays with (" +
-               accountText(LedgerField::kAccountLimit) + " or more)";
+               accountText(AccountRule::kLimit) + " or more)";
     return "";
 }
 
@@ -163,7 +163,7 @@ void LedgerCheck::addRecord(const unsigned char* bytes) {
     // Most records have nothing wrong: their fields are weighed where they
     // lie, and only a record with a fault is decoded.
     if (goodDate && (bytes[kPlaysAt + 1] & 0x80) == 0 &&
-        LedgerField::isPlayableAccount(accountAt(bytes))) {
+        AccountRule::held(accountAt(bytes))) {
         keep(bytes, PlayerRecord::kSize);
         return;
     }

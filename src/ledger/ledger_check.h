@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ledger/account_rule.h"
 #include "ledger/player_record.h"
 #include "ledger/repeated_names.h"
 
@@ -29,7 +30,7 @@ struct LedgerFinding {
 // - a name that an earlier record has already: dropped, since a check-in
 //   and the bulletins only ever use the first record of a name;
 // - an account the door does not play with as it is (see
-//   LedgerField::isPlayableAccount: not a number, infinite, negative, or
+//   AccountRule::held: not a number, infinite, negative, or
 //   1E+16 or more): set to 0, the broke account that the door restarts at
 //   250 at the next play;
 // - a date that is no calendar date: set to today with no plays counted

@@ -26,23 +26,6 @@ class LedgerField {
     // of file next to never do.
     static bool hasDateShape(std::string_view date);
 
-    // The door shows an account in its number text, 16 significant digits;
-    // from 1E+16 on that text has an exponent, and a win no longer changes
-    // the account (a double holds whole numbers exactly only up to 2^53).
-    // No play reaches such an account: it is a damaged one.
-    static constexpr double kAccountLimit = 1e16;
-    // True for an account the door plays with as it is: a number from 0
-    // (a broke account, restarted at 250) up to kAccountLimit. NaN, an
-    // infinity, a negative account or one past the limit is damage.
-    static bool isPlayableAccount(double account) {
-        return account >= 0 && account < kAccountLimit;
-    }
-    // An account as the standings rank and show it: a damaged one counts
-    // as 0, the broke account the door restarts.
-    static double rankedAccount(double account) {
-        return isPlayableAccount(account) ? account : 0;
-    }
-
     // A hash of the 30 bytes of a name field, every bit mixed from all of
     // them: the key by which a check finds a name's later records.
     static std::uint64_t nameHash(const unsigned char* name);

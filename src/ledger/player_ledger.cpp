@@ -31,8 +31,7 @@ std::string ledgerName(const std::string& callerName) {
 }
 
 // The account a play starts from: one that no play can use (below the
-// smallest bet, as 0 after a broke play, or damaged, or too large for a
-// last bet) starts again.
+// smallest bet, as 0 after a broke play, or damaged) starts again.
 double restarted(double account) {
     return AccountRule::usable(account) ? account : PlayerLedger::kStartingAccount;
 }

@@ -43,8 +43,8 @@ class PlayerLedger {
     void purgeIfNewMonth();
 
     // Finds or creates the caller's record, counts the play and restarts a
-    // broke account (one no play can use: below the smallest bet, damaged,
-    // or too large for a last bet). False, with the record
+    // broke account (one no play can use: below the smallest bet, or
+    // damaged; see AccountRule). False, with the record
     // as the ledger holds it and nothing written, for a caller who has used
     // up today's plays.
     bool checkIn();

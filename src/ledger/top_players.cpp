@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ledger/account_rule.h"
 #include "ledger/ledger_field.h"
 #include "ledger/player_record.h"
 
@@ -35,7 +36,7 @@ std::uint64_t nameHash(const unsigned char* name) {
 }
 
 // The account in the order: a damaged one counts as none, as the tool's
-// check has it (see LedgerField::rankedAccount).
+// check has it (see AccountRule::ranked).
 double rankedAccount(const unsigned char* bytes) {
     // Little-endian on the disk: one load on a little-endian machine.
     std::uint64_t bits = 0;
@@ -45,7 +46,7 @@ double rankedAccount(const unsigned char* bytes) {
         for (std::size_t i = 0; i < 8; ++i)
             bits |= static_cast<std::uint64_t>(bytes[kAccountAt + i]) << (8 * i);
     }
-    return LedgerField::rankedAccount(std::bit_cast<double>(bits));
+    return AccountRule::ranked(std::bit_cast<double>(bits));
 }
 
 Candidate candidateOf(const TopPlayers::Rank& rank, std::uint64_t hash,

@@ -202,10 +202,21 @@ constexpr NumberedFile kFiles[] = {
     {180, "tools/ledger_tool_status.h"},
     {181, "platform/replacement_file.cpp"},
     {182, "platform/replacement_file.h"},
-    {183, "ledger/account_rule.cpp"},
+    // 183 retired: ledger/account_rule.cpp
     {184, "ledger/account_rule.h"},
     {185, "standings/replacement_set.cpp"},
     {186, "standings/replacement_set.h"},
+    {187, "ledger/repeated_names.cpp"},
+    {188, "ledger/repeated_names.h"},
+    {189, "text/log_field.cpp"},
+    {190, "text/log_field.h"},
+    {191, "tools/ledger_session.cpp"},
+    {192, "tools/ledger_session.h"},
+    {193, "tools/ledger_mending.cpp"},
+    {194, "tools/ledger_mending.h"},
+    {195, "tools/ledger_change_log.cpp"},
+    {196, "tools/ledger_change_log.h"},
+    {197, "tools/ledger_tool_stop.h"},
 };
 
 // The table's name within `path`: its last two parts, or the last one alone

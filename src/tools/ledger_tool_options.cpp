@@ -9,6 +9,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "ledger/account_rule.h"
 #include "ledger/ledger_field.h"
 #include "text/cp437.h"
 #include "text/option_reader.h"
@@ -190,7 +191,7 @@ LedgerToolOptions LedgerToolOptions::parse(const std::vector<std::string>& argum
             auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), account);
             // The accounts the door plays with, as the check has them.
             if (error != std::errc{} || end != value.data() + value.size() ||
-                !LedgerField::isPlayableAccount(account))
+                !AccountRule::held(account))
                 return usage("--account wants a number from 0 to below 1E+16, not '" +
                              shownArgument(value) + "'");
             options.account = account;

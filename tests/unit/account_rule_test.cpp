@@ -14,10 +14,9 @@ namespace {
 
 // The check-in starts an account that no play can use again at 250: one
 // below the smallest bet, from which no set of a play can be bet, and one
-// whose half, the least a last set takes, no single-precision bet holds.
-// Every other account is played on as it stands.
+// no play reaches (damage). Every other account is played on as it stands.
 TEST(AccountRule, CheckInRestartsAnAccountNoPlayCanUse) {
-    const double twiceLargest = 2 * AccountRule::kLargestBet;
+    const double belowLimit = std::nextafter(AccountRule::kLimit, 0.0);
     struct Case {
         double stored;
         double playedOn;
@@ -27,8 +26,10 @@ TEST(AccountRule, CheckInRestartsAnAccountNoPlayCanUse) {
         {0.75, 250},
         {std::nextafter(1.0, 0.0), 250},
         {1, 1},
-        {twiceLargest, twiceLargest},
-        {std::nextafter(twiceLargest, HUGE_VAL), 250},
+        {belowLimit, belowLimit},
+        {AccountRule::kLimit, 250},
+        {-5, 250},
+        {HUGE_VAL, 250},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
