@@ -50,7 +50,8 @@ namespace {
 
 
 // The door's files, with the time of every lock call noted: a call takes
-// the ledger's lock three times (the month check, the check-in, the store).
+// the ledger's lock four times (the month check, the check-in, the store,
+// the bulletins put in place).
 // The last record written to the ledger is kept: what the call stored.
 class LockTimingFiles final : public testing::ForwardingFiles {
   public:
