@@ -94,27 +94,47 @@ SignalRelay::SignalRelay() {
     if (gSignalPipe[0] < 0 && ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         gSignalPipe[0] = gSignalPipe[1] = -1;
     }
+    // Every signal handled here is unblocked too: a board may start the
+    // door with signals blocked (a mask passes through fork and exec), and
+    // a handler for a blocked signal never runs.
+    sigset_t handled;
+    sigemptyset(&handled);
+    auto install = [&handled](int signal, const struct sigaction& action) {
+        sigaction(signal, &action, nullptr);
+        sigaddset(&handled, signal);
+    };
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // A board that starts the door with SIGINT ignored means it (the
+        // door is in the background of a script, or Ctrl+C on the board's
+        // console is not for the door): it stays ignored. SIGHUP and
+        // SIGTERM are always the call's end, taken in order; nohup's
+        // ignored SIGHUP included, since a hang-up is the door's to serve.
+        struct sigaction found {};
+        if (signal == SIGINT && sigaction(signal, nullptr, &found) == 0 &&
+            found.sa_handler == SIG_IGN)
+            continue;
+        install(signal, action);
+    }
     // The window's size is taken by the door itself (not inside the curses
     // library's own reads), so a resize wakes a wait like any other event.
     struct sigaction resize {};
     resize.sa_handler = onResize;
     sigemptyset(&resize.sa_mask);
-    sigaction(SIGWINCH, &resize, nullptr);
+    install(SIGWINCH, resize);
     struct sigaction child {};
     child.sa_handler = onChildEnded;
     sigemptyset(&child.sa_mask);
     child.sa_flags = SA_RESTART | SA_NOCLDSTOP;
-    sigaction(SIGCHLD, &child, nullptr);
+    install(SIGCHLD, child);
     struct sigaction crash {};
     crash.sa_handler = onCrash;
     sigemptyset(&crash.sa_mask);
     crash.sa_flags = SA_RESETHAND;
-    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        sigaction(signal, &crash, nullptr);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) install(signal, crash);
+    ::pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
     // A caller's line that goes away must show up as a failed write, never
     // as a signal that kills the door.
     std::signal(SIGPIPE, SIG_IGN);

@@ -16,6 +16,13 @@ namespace rattlebone {
 // when the door did not open it itself, before the process dies of the
 // signal as it would have without the handler. What the handlers share is
 // process-wide, as signals are; every relay reaches the same state.
+//
+// The signals it handles are unblocked when it installs their handlers,
+// whatever mask the board started the door with: the termination signals,
+// SIGWINCH, SIGCHLD and the crash signals. SIGALRM is unblocked only inside
+// a lock wait (InterruptTimer). SIGINT ignored at start stays ignored (the
+// board means it); SIGHUP and SIGTERM are handled even when ignored at
+// start, since nohup's SIGHUP is still a call's hang-up to serve.
 class SignalRelay {
   public:
     // Installs the handlers (a second relay installs the same ones again).

@@ -99,9 +99,16 @@ std::optional<int> SysopShell::run(const std::string& program, const CallWatch& 
             sigaction(SIGTTOU, &action, nullptr);
             ::tcsetpgrp(STDIN_FILENO, ::getpid());
         }
+        // The shell gets the signals the door handles or ignores back at
+        // their defaults, and none blocked, whatever mask the board started
+        // the door with: the sysop's jobs stop, end and hang up as a
+        // shell's do.
         action.sa_handler = SIG_DFL;
         for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGTTOU})
             sigaction(signal, &action, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         int err = errno;
         [[maybe_unused]] ssize_t rc = ::write(report[1], &err, sizeof err);

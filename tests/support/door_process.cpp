@@ -87,7 +87,9 @@ bool ScratchDirectory::exists(const std::string& name) const {
     return std::filesystem::exists(path_ / name);
 }
 
-DoorProcess::DoorProcess(PtyTerminal& console) : console_(console) {}
+DoorProcess::DoorProcess(PtyTerminal& console) : console_(console) {
+    sigemptyset(&startingMask_);
+}
 
 DoorProcess::~DoorProcess() {
     if (pid_ > 0 && !reaped_) {
@@ -188,6 +190,9 @@ void DoorProcess::start(const std::vector<std::string>& arguments) {
         for (std::size_t i = 0; i < count; ++i)
             if (::dup2(moved[i], passed_[i].second) < 0) fail(5);
         if (::chdir(directory.c_str()) != 0) fail(6);
+        fallback.sa_handler = SIG_IGN;
+        for (int signal : ignoredAtStart_) ::sigaction(signal, &fallback, nullptr);
+        ::sigprocmask(SIG_SETMASK, &startingMask_, nullptr);
         ::execve(argv[0], argv.data(), envp.data());
         fail(7);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -74,6 +75,11 @@ class DoorProcess {
     void setProgram(std::string path) { program_ = std::move(path); }
     // NAME=VALUE added to (or replacing in) the child's environment.
     void setEnvironment(const std::string& assignment) { environment_.push_back(assignment); }
+    // The signals the child starts with blocked, and those it starts with
+    // ignored, as a board may hand them down; by default none is blocked
+    // and every signal has its default action.
+    void setStartingMask(const sigset_t& blocked) { startingMask_ = blocked; }
+    void ignoreAtStart(int signal) { ignoredAtStart_.push_back(signal); }
 
     // Starts the binary with `arguments` (not including the program name).
     void start(const std::vector<std::string>& arguments);
@@ -115,6 +121,8 @@ class DoorProcess {
     std::vector<PtyTerminal*> attached_;
     std::vector<std::pair<int, int>> passed_;
     std::vector<std::string> environment_;
+    sigset_t startingMask_{};
+    std::vector<int> ignoredAtStart_;
     std::vector<std::string> launcher_;
     std::string program_;  // "" for the door binary
     ScratchDirectory directory_;
