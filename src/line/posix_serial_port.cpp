@@ -68,6 +68,7 @@ void PosixSerialPort::open(const std::string& openString, Where where) {
     }
     close();
     input_.clear();
+    inputStart_ = 0;
     hungUp_ = false;
     isSocket_ = false;
     hangUpWakes_ = true;
@@ -224,26 +225,27 @@ void PosixSerialPort::close() {
     carrierFollowed_ = false;
     modem_.lineClosed();
     input_.clear();
+    inputStart_ = 0;
     telnet_.reset();
     replies_.clear();
 }
 
 void PosixSerialPort::fill() {
     if (readFd_ < 0 || hungUp_) return;
-    char buffer[4096];
+    input_.erase(0, inputStart_);
+    inputStart_ = 0;
+    char buffer[16 * 1024];
     for (std::size_t taken = 0; input_.size() < kInputLimit && taken < kInputLimit;) {
         std::size_t room = std::min(sizeof buffer, kInputLimit - input_.size());
         ssize_t got =
             isSocket_ ? ::recv(readFd_, buffer, room, MSG_DONTWAIT) : ::read(readFd_, buffer, room);
         if (got > 0) {
             taken += static_cast<std::size_t>(got);
-            std::string_view bytes(buffer, static_cast<std::size_t>(got));
-            std::string data;
-            if (telnet_) {
-                telnet_->decode(bytes, data);
-                bytes = data;
-            }
-            input_.insert(input_.end(), bytes.begin(), bytes.end());
+            const std::string_view bytes(buffer, static_cast<std::size_t>(got));
+            if (telnet_)
+                telnet_->decode(bytes, input_);
+            else
+                input_ += bytes;
             continue;
         }
         if (got < 0 && errno == EINTR) continue;
@@ -255,13 +257,25 @@ void PosixSerialPort::fill() {
     }
 }
 
+std::string PosixSerialPort::take(std::size_t max) {
+    const std::size_t count = std::min(max, buffered());
+    std::string bytes = input_.substr(inputStart_, count);
+    inputStart_ += count;
+    if (inputStart_ == input_.size()) {
+        input_.clear();
+        inputStart_ = 0;
+    }
+    return bytes;
+}
+
 void PosixSerialPort::probe() {
     if (readFd_ < 0 || hungUp_) return;
-    // The carrier is tested for every key a caller sends: while bytes are
-    // already buffered the line is looked at a hundred times a second, not
-    // once per byte, so a paste costs no system call per character.
+    // The carrier is tested at every pass of an input loop and every line
+    // of output: while bytes are already buffered the line is looked at a
+    // hundred times a second at most, so a paste costs no system call per
+    // block of it.
     const auto now = std::chrono::steady_clock::now();
-    if (!input_.empty() && now - lastProbe_ < kProbeInterval) return;
+    if (buffered() > 0 && now - lastProbe_ < kProbeInterval) return;
     lastProbe_ = now;
     pollfd fds[2] = {{readFd_, POLLIN, 0}, {writeFd_, 0, 0}};
     nfds_t count = writeFd_ != readFd_ ? 2 : 1;
@@ -290,28 +304,22 @@ int PosixSerialPort::waiting() {
     if (readFd_ < 0) return 0;
     // Bytes already taken in are counted without asking the line again: a
     // caller typing far ahead costs no system call per byte.
-    if (input_.empty()) fill();
+    if (buffered() == 0) fill();
     sendReplies();
-    return static_cast<int>(input_.size());
+    return static_cast<int>(buffered());
 }
 
 std::string PosixSerialPort::readChar(Where) {
     if (readFd_ < 0) return "";
-    if (input_.empty()) fill();
+    if (buffered() == 0) fill();
     sendReplies();
-    if (input_.empty()) return "";
-    std::string c(1, input_.front());
-    input_.pop_front();
-    return c;
+    return take(1);
 }
 
 std::string PosixSerialPort::read(std::size_t max, Where) {
     if (readFd_ < 0) return "";
-    if (input_.empty()) fill();
-    const std::size_t count = std::min(max, input_.size());
-    std::string bytes(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(count));
-    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(count));
-    return bytes;
+    if (buffered() == 0) fill();
+    return take(max);
 }
 
 void PosixSerialPort::write(std::string_view bytes, Where where) {

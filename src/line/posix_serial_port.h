@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,7 +49,7 @@ class PosixSerialPort final : public SerialPort {
     int writeDescriptor() const { return writeFd_; }
     // Received bytes already buffered, or a hang-up already seen: a wait
     // for the line would return at once.
-    bool readyWithoutWaiting() const { return !input_.empty() || hungUp_; }
+    bool readyWithoutWaiting() const { return buffered() > 0 || hungUp_; }
     bool hasModemSignals() const { return modem_.hasModemSignals(); }
     // Whether the caller hanging up wakes a poll on the line by itself (end
     // of file, POLLHUP, POLLERR, EIO). True on a pty, a socket or a pipe, and
@@ -92,6 +91,10 @@ class PosixSerialPort final : public SerialPort {
     void openDevice(const std::string& path, const LineSettings& settings, Where where);
     // Reads whatever has arrived, without waiting, into the input buffer.
     void fill();
+    // Received bytes not yet handed out.
+    std::size_t buffered() const { return input_.size() - inputStart_; }
+    // Hands out up to `max` of them.
+    std::string take(std::size_t max);
     // The telnet layer, when the line has one: started at open (the server
     // role's offers go out then), it decodes what fill() reads. Its answers
     // go out when the door next looks for input (never in the middle of a
@@ -118,7 +121,10 @@ class PosixSerialPort final : public SerialPort {
     bool hangUpWakes_ = true;
     // The door cleared CLOCAL on the port it opened; set again at close.
     bool carrierFollowed_ = false;
-    std::deque<char> input_;
+    // Received bytes; those before inputStart_ are handed out already (the
+    // buffer is compacted at the next fill, not byte by byte).
+    std::string input_;
+    std::size_t inputStart_ = 0;
     std::chrono::steady_clock::time_point lastProbe_{};
     TelnetRole telnetRole_ = TelnetRole::kNone;
     std::unique_ptr<TelnetCodec> telnet_;

@@ -24,6 +24,7 @@ constexpr telnet_telopt_t kOptions[] = {
 };
 
 constexpr char kCr = '\r';
+constexpr char kIac = static_cast<char>(0xFF);
 
 }  // namespace
 
@@ -49,7 +50,21 @@ void TelnetCodec::decode(std::string_view wire, std::string& data) {
     if (wire.empty()) return;
     sink_ = &replies_;
     data_ = &data;
-    ::telnet_recv(telnet_, wire.data(), wire.size());
+    // Between commands, bytes up to the next IAC are data as they are:
+    // libtelnet would hand them back unchanged, one state step per byte.
+    if (betweenCommands_ && !inflating_) {
+        const std::size_t command = wire.find(kIac);
+        received(wire.substr(0, command));
+        wire.remove_prefix(command == std::string_view::npos ? wire.size() : command);
+    }
+    if (!wire.empty()) {
+        // libtelnet is known to be between commands again only when its
+        // last data ends where these bytes end.
+        betweenCommands_ = false;
+        wireEnd_ = wire.data() + wire.size();
+        ::telnet_recv(telnet_, wire.data(), wire.size());
+        wireEnd_ = nullptr;
+    }
     sink_ = nullptr;
     data_ = nullptr;
 }
@@ -69,10 +84,18 @@ std::string TelnetCodec::takeReplies() {
 
 void TelnetCodec::received(std::string_view data) {
     if (data_ == nullptr || skippingSubnegotiation_ || inflating_) return;
-    for (char c : data) {
-        bool lineEndTail = afterCr_ && (c == '\n' || c == '\0');
-        afterCr_ = c == kCr;
-        if (!lineEndTail) data_->push_back(c);
+    // The NUL or LF after a CR is dropped; what lies between goes in runs.
+    for (std::size_t at = 0; at < data.size();) {
+        if (afterCr_ && (data[at] == '\n' || data[at] == '\0')) {
+            afterCr_ = false;
+            ++at;
+            continue;
+        }
+        const std::size_t cr = data.find(kCr, at);
+        const std::size_t end = cr == std::string_view::npos ? data.size() : cr + 1;
+        data_->append(data.substr(at, end - at));
+        afterCr_ = cr != std::string_view::npos;
+        at = end;
     }
 }
 
@@ -81,6 +104,7 @@ void TelnetCodec::onEvent(telnet_t*, telnet_event_t* event, void* self) {
     switch (event->type) {
         case TELNET_EV_DATA:
             codec.received({event->data.buffer, event->data.size});
+            codec.betweenCommands_ = event->data.buffer + event->data.size == codec.wireEnd_;
             break;
         case TELNET_EV_SEND:
             // Inside a compressed stream that was never offered nothing

@@ -75,6 +75,12 @@ class TelnetCodec {
     // until the compressed stream ends.
     bool inflating_ = false;
     bool sawCompressedStream_ = false;
+    // libtelnet is between commands (its last bytes were data, not part of
+    // a command or a compressed stream): the bytes up to the next IAC are
+    // taken as data without it. `wireEnd_` is the end of the bytes being
+    // decoded.
+    bool betweenCommands_ = true;
+    const char* wireEnd_ = nullptr;
 };
 
 }  // namespace rattlebone

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "line/serial_port.h"
 #include "platform/clock.h"
@@ -42,7 +43,7 @@ class CallerKeys {
     static constexpr double kHoldSeconds = 0.2;
     static constexpr std::size_t kSequenceCap = 32;
     // Bytes taken from the line at once.
-    static constexpr std::size_t kReadBlock = 256;
+    static constexpr std::size_t kReadBlock = 4096;
     static constexpr char kEscape = 27;
 
     CallerKeys(SerialPort& line, Clock& clock, bool utf8);
@@ -50,6 +51,17 @@ class CallerKeys {
     // The caller's next key, or "" while no whole key has arrived. Reads
     // the line only when the bytes already taken hold no whole key.
     std::string next();
+    // The next whole key among the bytes already taken from the line, or
+    // "": the line is not read and no held key is settled, so a reader can
+    // take a whole block of keys with no look at the line or the clock in
+    // between. `peekTaken` leaves the key in place.
+    std::string nextTaken();
+    std::string peekTaken() const;
+    // Drops the plain characters at the start of the bytes already taken
+    // (printable ASCII, and without UTF-8 every byte of 128 or more), up to
+    // the first byte that may begin any other key: a run of keys that a
+    // full line drops whole, passed over without a key made of each.
+    void dropCharacters();
 
     // True for a key that is an escape sequence (to be ignored), false for
     // one byte, a lone ESC included.
@@ -61,18 +73,23 @@ class CallerKeys {
 
   private:
     enum class Scan { kKey, kUnfinished, kEmpty };
-    // Looks at the start of `pending_`: a whole key (its text in `key`, its
+    // Looks at the start of `bytes`: a whole key (its text in `key`, its
     // length in `used`), the start of one, or nothing.
-    Scan scan(std::string& key, std::size_t& used) const;
-    Scan scanSequence(std::string& key, std::size_t& used) const;
-    Scan scanUtf8(std::string& key, std::size_t& used) const;
+    Scan scan(std::string_view bytes, std::string& key, std::size_t& used) const;
+    static Scan scanSequence(std::string_view bytes, std::string& key, std::size_t& used);
+    static Scan scanUtf8(std::string_view bytes, std::string& key, std::size_t& used);
+    // The bytes taken and not yet handed out.
+    std::string_view unread() const { return std::string_view(pending_).substr(start_); }
     // What an unfinished key becomes once it has waited long enough.
     std::string settle();
 
     SerialPort& line_;
     Clock& clock_;
     bool utf8_;
-    std::string pending_;    // bytes read from the line and not yet handed out
+    // Bytes read from the line; those before `start_` are handed out
+    // already (dropped when the line is next read, not byte by byte).
+    std::string pending_;
+    std::size_t start_ = 0;
     double lastRead_ = 0.0;  // when bytes were last added to pending_
 };
 

@@ -29,7 +29,8 @@ LineEditor::LineEditor(RuntimeServices& runtime, CallContext& call, KeyTraps& tr
       exit_(exit),
       callerKeys_(callerKeys) {}
 
-std::string LineEditor::nextKey() {
+std::string LineEditor::nextKey(bool& fromCaller) {
+    fromCaller = false;
     if (!typeAhead.empty()) {
         std::string key(1, typeAhead.front());
         typeAhead.erase(0, 1);
@@ -37,7 +38,10 @@ std::string LineEditor::nextKey() {
     }
     supervisor_.checkCarrier();
     std::string key = traps_.readKey();
-    if (key.empty() && terminal_.remote()) key = callerKeys_.next();
+    if (key.empty() && terminal_.remote()) {
+        key = callerKeys_.next();
+        fromCaller = !key.empty();
+    }
     return key;
 }
 
@@ -54,13 +58,37 @@ void LineEditor::waitIdle() {
     runtime_.waitForInput(callerKeys_.wait(wait));
 }
 
+bool LineEditor::take(const std::string& key) {
+    if (key == "\r") return true;
+    if (isEraseKey(key)) {
+        if (inputLine.empty()) return false;
+        inputLine.pop_back();
+        runtime_.console().print(call_.localErase);
+        terminal_.send(call_.remoteErase);
+        return false;
+    }
+    // Control bytes, extended local keys and the caller's escape
+    // sequences (which start with ESC) all compare below a blank.
+    if (key < " ") return false;
+    if (static_cast<int>(inputLine.size()) == maxInputLength) return false;
+    runtime_.console().print(key);
+    terminal_.send(key);
+    if (inputLine.size() >= kLineCap) return false;
+    inputLine += key;
+    terminal_.pendingLine = key;
+    terminal_.noNewline = true;
+    supervisor_.checkCarrier();
+    return false;
+}
+
 void LineEditor::readLine() {
     terminal_.noNewline = true;
     terminal_.printLine();
     inputLine.clear();
     inputDeadline = runtime_.clock().secondsOfDay() + static_cast<float>(kInactivitySeconds);
 
-    for (;;) {
+    bool fromCaller = false;
+    for (bool ended = false; !ended;) {
         supervisor_.pollPoint();
         float now = runtime_.clock().secondsOfDay();
         if (!call_.local && now > inputDeadline) {
@@ -68,31 +96,23 @@ void LineEditor::readLine() {
             terminal_.printStatusMessage();
             exit_.exitDoor(ExitStatus::kInactivity);
         }
-        std::string key = nextKey();
+        std::string key = nextKey(fromCaller);
         if (key.empty()) {
             if (!traps_.trapPending()) waitIdle();
             continue;
         }
-        if (key == "\r") break;
-        if (isEraseKey(key)) {
-            if (inputLine.empty()) continue;
-            inputLine.pop_back();
-            runtime_.console().print(call_.localErase);
-            terminal_.send(call_.remoteErase);
-            continue;
-        }
-        // Control bytes, extended local keys and the caller's escape
-        // sequences (which start with ESC) all compare below a blank.
-        if (key < " ") continue;
-        if (static_cast<int>(inputLine.size()) == maxInputLength) continue;
-        runtime_.console().print(key);
-        terminal_.send(key);
-        if (inputLine.size() >= kLineCap) continue;
-        inputLine += key;
-        terminal_.pendingLine = key;
-        terminal_.noNewline = true;
-        supervisor_.checkCarrier();
+        // The rest of the caller's keys already taken from the line are
+        // handled in the same pass: the poll point, the clock, the carrier
+        // and the sysop's keyboard are looked at once per block of a paste,
+        // not once per byte. A full line drops the characters among them
+        // without a look at each.
+        do {
+            ended = take(key);
+            if (!ended && fromCaller && static_cast<int>(inputLine.size()) == maxInputLength)
+                callerKeys_.dropCharacters();
+        } while (!ended && fromCaller && !(key = callerKeys_.nextTaken()).empty());
     }
+    if (fromCaller && inputLine.empty() && maxInputLength > 0) dropRepeatedEnters();
 
     terminal_.noNewline = false;
     terminal_.pendingLine.clear();
@@ -102,6 +122,15 @@ void LineEditor::readLine() {
     terminal_.noNewline = false;
     terminal_.pendingLine.clear();
     terminal_.pendingPrefix.clear();
+}
+
+void LineEditor::dropRepeatedEnters() {
+    // Enter, or the line feed or NUL a terminal sends after it, which every
+    // prompt ignores.
+    auto repeated = [](const std::string& key) {
+        return key == "\r" || key == "\n" || key == std::string(1, '\0');
+    };
+    while (repeated(callerKeys_.peekTaken())) callerKeys_.nextTaken();
 }
 
 void LineEditor::splitTypeAhead() {

@@ -23,6 +23,13 @@ class CallerKeys;
 // caller hangs up, a signal comes, or the next thing falls due: the
 // inactivity limit, the status bar's next minute, the time limit or its
 // warning, a held ESC or half a character settling.
+//
+// At a prompt that takes text, an empty line is one answer however many
+// Enters came with it: the Enters (and the line feeds or NULs after them)
+// that follow it among the caller's bytes already taken, arrived in the
+// same burst, are dropped. Every such prompt asks again after an empty
+// answer, so a flood of Enters costs one prompt per block of it, not one
+// per byte; waitForEnter (which takes no text) counts every Enter.
 class LineEditor {
   public:
     static constexpr int kLineCap = 255;
@@ -40,8 +47,12 @@ class LineEditor {
     void waitForEnter();
 
   private:
-    // The next key, or "" when none is waiting.
-    std::string nextKey();
+    // The next key, or "" when none is waiting; `fromCaller` tells whether
+    // it came from the caller's line.
+    std::string nextKey(bool& fromCaller);
+    // Takes one key into the line; true for the Enter that ends it.
+    bool take(const std::string& key);
+    void dropRepeatedEnters();
     // Nothing to do: the checks the time alone brings, then a sleep until
     // the next thing that can happen.
     void waitIdle();

@@ -145,5 +145,47 @@ TEST(CallerKeys, AnEscAloneIsHeldOnlyForItsTimeAndTheWaitEndsWhenItIsDue) {
     EXPECT_EQ(slow, (Keys{"\x1b[24;80R"}));
 }
 
+// The keys of a block already taken are handed out without a read of the
+// line; a full line passes over the plain characters among them whole, up
+// to the first byte that may be another key, eight bytes at a time or one.
+TEST(CallerKeys, TakenKeysAndDroppedCharactersLeaveTheLineAlone) {
+    Decoder d(false);
+    d.line.received = "ab";
+    EXPECT_EQ(d.keys.nextTaken(), "");
+    EXPECT_EQ(d.line.received, "ab");
+    EXPECT_EQ(d.keys.next(), "a");
+    d.line.received = "c";
+    EXPECT_EQ(d.keys.peekTaken(), "b");
+    EXPECT_EQ(d.keys.nextTaken(), "b");
+    EXPECT_EQ(d.keys.nextTaken(), "");
+    EXPECT_EQ(d.line.received, "c");
+
+    struct Case {
+        std::string bytes;
+        bool utf8;
+        std::string next;  // the first key after the characters dropped
+    };
+    const Case cases[] = {
+        {"abc\x7fz", false, "\x7f"},
+        {"abcdefghijklmno\rz", false, "\r"},
+        {"abcdefgh\x1b[Az", false, "\x1b[A"},
+        {"abcdefg\x01hijklmnop", false, "\x01"},
+        {"ab\xE1\xFE cdefghij\bz", false, "\b"},
+        {"abcdefg\x7fhijklmnop", false, "\x7f"},
+        {"abcdefghij\xC3\xA9zzzzzzzz", true, "\x82"},
+        {"\xC3\xA9z", true, "\x82"},
+        {"abcdefghijklmnop", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        Decoder decoder(c.utf8);
+        // The first key reads the line; the rest of the block is taken.
+        decoder.line.received = "-" + c.bytes;
+        EXPECT_EQ(decoder.keys.next(), "-");
+        decoder.keys.dropCharacters();
+        EXPECT_EQ(decoder.keys.nextTaken(), c.next);
+    }
+}
+
 }  // namespace
 }  // namespace rattlebone::testing

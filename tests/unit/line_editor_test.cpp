@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/call_fixture.h"
@@ -35,6 +36,9 @@ TEST(LineEditor, LengthLimitDropsExtraKeysWithoutEcho) {
         {5, "12345678\r", "12345", "12345"},
         {5, "  a b\r", "  a b", "  a b"},  // blanks are kept
         {255, "MiXeD\r", "MiXeD", "MiXeD"},
+        // A full line still takes erase keys among the characters it drops.
+        {5, "12345abc\x7f" "9\x1b[Adef\r", "12349", "12345\b \b9"},
+        {3, "123\xE1\xFE\b\r", "12", "123\b \b"},
     };
     for (const Case& c : cases) {
         RemoteEditor f;
@@ -187,6 +191,46 @@ TEST(LineEditor, QueuedKeysAreEchoedAndLimitedLikeTypedOnes) {
     EXPECT_EQ(f.sent(), "2\r\n");  // 3 and 4 consumed and dropped
     f.rt.callerSends("9\r");
     EXPECT_EQ(f.readLine(1), "9");
+}
+
+// A paste is taken a block at a time: the carrier is tested (and the
+// clock and the sysop's keyboard looked at) once per block of the caller's
+// bytes, not once per byte.
+TEST(LineEditor, APasteCostsNoCarrierTestPerByte) {
+    RemoteEditor f;
+    const std::string paste(64 * 1024, 'x');
+    f.rt.callerSends(paste + "\r");
+    f.rt.ports().reads.clear();
+    EXPECT_EQ(f.readLine(5), "xxxxx");
+    EXPECT_LT(f.rt.ports().reads.size(), paste.size() / 100);
+}
+
+// At a prompt for text, the Enters of one burst are one empty answer (the
+// prompt asks again once, not once per Enter); each Enter counts where only
+// Enter is read, after a line of text, and in a later burst.
+TEST(LineEditor, EntersOfOneBurstAreOneEmptyAnswer) {
+    struct Case {
+        const char* what;
+        int maxLength;
+        std::vector<std::pair<std::string, double>> bursts;  // bytes, when
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Enters", 5, {{"\r\r\r\r7\r", 0}}, {"", "7"}},
+        {"CR LF and CR NUL", 5, {{std::string("\r\n\r\n\r\0\r7\r", 9), 0}}, {"", "7"}},
+        {"after a line of text", 5, {{"7\r\r\r8\r", 0}}, {"7", "", "8"}},
+        {"a later burst", 5, {{"\r", 0}, {"\r", 0.5}}, {"", ""}},
+        {"where only Enter is read", 0, {{"\r\r\r", 0}}, {"", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoteEditor f;
+        for (const auto& [bytes, at] : c.bursts) f.rt.callerSends(bytes, at);
+        for (const std::string& line : c.lines) EXPECT_EQ(f.readLine(c.maxLength), line);
+        // Nothing else was taken: the next line is what the caller types next.
+        f.rt.callerSends("end\r", f.rt.scriptedClock().elapsed + 1);
+        EXPECT_EQ(f.readLine(5), "end");
+    }
 }
 
 TEST(LineEditor, LineNeverExceeds255Characters) {
