@@ -20,6 +20,7 @@
 #include <tuple>
 
 #include "support/remote_door.h"
+#include "support/held_lock.h"
 
 namespace rattlebone::testing {
 namespace {
@@ -40,25 +41,6 @@ bool atBet(RemoteDoor& call) {
     call.line.send("\r");
     return call.lineShows("> to Quit:");
 }
-
-// An exclusive lock of the whole file, held as another node would hold it.
-class HeldLock {
-  public:
-    explicit HeldLock(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        if (fd_ < 0 || ::fcntl(fd_, F_OFD_SETLK, &lock) != 0)
-            throw std::runtime_error("cannot lock " + path);
-    }
-    ~HeldLock() { ::close(fd_); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-
-  private:
-    int fd_;
-};
 
 std::string lockPath(const RemoteDoor& call) {
     return (call.directory().path() / "crapuser.lck").string();
