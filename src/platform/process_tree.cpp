@@ -55,6 +55,32 @@ std::vector<ProcessTree::Member> processTable() {
     return table;
 }
 
+// Whether a signal that will stop `pid` has been sent to it and not yet
+// acted on: SIGSTOP always, the terminal's stops where the process neither
+// blocks, ignores nor catches them. Read from /proc/<pid>/status, whose
+// pending sets are read under the lock the process takes to act on them.
+bool stopPending(pid_t pid) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+    std::FILE* status = std::fopen(path, "re");
+    if (status == nullptr) return false;
+    unsigned long long pending = 0, held = 0, mask = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "SigPnd: %llx", &mask) == 1 ||
+            std::sscanf(line, "ShdPnd: %llx", &mask) == 1)
+            pending |= mask;
+        else if (std::sscanf(line, "SigBlk: %llx", &mask) == 1 ||
+                 std::sscanf(line, "SigIgn: %llx", &mask) == 1 ||
+                 std::sscanf(line, "SigCgt: %llx", &mask) == 1)
+            held |= mask;
+    }
+    std::fclose(status);
+    auto bit = [](int signal) { return 1ULL << (signal - 1); };
+    const unsigned long long stops = (bit(SIGTSTP) | bit(SIGTTIN) | bit(SIGTTOU)) & ~held;
+    return (pending & (bit(SIGSTOP) | stops)) != 0;
+}
+
 // Waits up to `timeoutMs` for one of `members` to end (a pidfd becomes
 // readable when its process ends, whoever its parent is). Without pidfds
 // this is a plain pause.
@@ -105,6 +131,30 @@ std::vector<ProcessTree::Member> ProcessTree::descendants(const std::vector<pid_
         }
     }
     return found;
+}
+
+std::vector<ProcessTree::Member> ProcessTree::settledDescendants(
+    const std::vector<pid_t>& spared, std::chrono::milliseconds bound) {
+    using std::chrono::steady_clock;
+    const steady_clock::time_point deadline = steady_clock::now() + bound;
+    int pauseMs = 1;
+    for (;;) {
+        bool pending = false;
+        // One stopped already is not woken by a further stop.
+        for (const Member& member : descendants(spared))
+            if (std::strchr("ZTt", member.state) == nullptr && stopPending(member.pid))
+                pending = true;
+        // Read after the pending sets: a stop taken from them by then has
+        // been acted on, and shows in the state.
+        std::vector<Member> found = descendants(spared);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+        if (!pending || left.count() <= 0) return found;
+        // Nothing signals a stop taking effect in a process that is not the
+        // door's child: a few pauses, each twice the last.
+        ::poll(nullptr, 0, static_cast<int>(std::min<long long>(pauseMs, left.count())));
+        pauseMs *= 2;
+    }
 }
 
 void ProcessTree::endAll(const std::vector<pid_t>& spared, std::chrono::milliseconds grace,

@@ -26,6 +26,13 @@ class ProcessTree {
     // The descendants now, parents before their children.
     static std::vector<Member> descendants(const std::vector<pid_t>& spared);
 
+    // The descendants once none has a stop pending on it (a stop signal sent
+    // but not yet acted on), so that a job stopped just before a look is
+    // seen stopped. Between looks the door pauses 1 ms, then twice as long
+    // each time; after `bound` the descendants are taken as they are.
+    static std::vector<Member> settledDescendants(const std::vector<pid_t>& spared,
+                                                  std::chrono::milliseconds bound);
+
     // Ends every descendant (less the spared): SIGHUP and SIGCONT to each and
     // to each process group they lead, SIGKILL once `grace` has passed, and
     // reaps those that are the door's children. Returns when none is left,

@@ -24,6 +24,9 @@ using namespace std::chrono_literals;
 // the door waits no longer than the bound for the killed to go.
 constexpr std::chrono::milliseconds kHangUpGrace = 300ms;
 constexpr std::chrono::milliseconds kEndBound = 2000ms;
+// After the shell exits, a stop it sent a job just before is waited for this
+// long to take effect, so that the job is found stopped and hung up.
+constexpr std::chrono::milliseconds kSettleBound = 200ms;
 
 // Puts a signal's handling back when the shell is over.
 class SignalSetting {
@@ -173,7 +176,8 @@ bool SysopShell::waitForShell(pid_t shell, const CallWatch& call) {
 
 void SysopShell::adoptLeftovers(const std::vector<pid_t>& spared) {
     const pid_t self = ::getpid();
-    const std::vector<ProcessTree::Member> left = ProcessTree::descendants(spared);
+    const std::vector<ProcessTree::Member> left =
+        ProcessTree::settledDescendants(spared, kSettleBound);
     auto isMember = [&left](pid_t pid) {
         return std::any_of(left.begin(), left.end(),
                            [pid](const ProcessTree::Member& m) { return m.pid == pid; });
