@@ -37,7 +37,10 @@ int main(int argc, char** argv) {
     }
     const std::string& commandLine = options.doorCommandLine;
     if (commandLine.empty()) {
+        // The board's old message, on standard output as ever; the sysop
+        // who typed the bare command is told how to call it.
         std::fputs("NO CONFIGURATION FILE GIVEN\n", stdout);
+        std::fprintf(stderr, "%s\n", CommandLineOptions::usageLine().c_str());
         return static_cast<int>(ExitStatus::kEmptyCommandLine);
     }
     const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);

@@ -9,6 +9,7 @@
 #include "line/port_names.h"
 #include "platform/door_failure.h"
 #include "platform/file_guard.h"
+#include "platform/file_spellings.h"
 #include "terminal/terminal.h"
 #include "text/number_text.h"
 #include "text/text.h"
@@ -137,9 +138,14 @@ std::optional<DropFileKind> dropFileKindOf(const std::string& bbsType) {
     return std::nullopt;
 }
 
-void DropFileReader::readDropFile(const DoorConfig& config, CallContext& call) {
-    std::optional<DropFileKind> kind = dropFileKindOf(config.bbsType);
+void DropFileReader::readDropFile(const DoorConfig& given, CallContext& call) {
+    std::optional<DropFileKind> kind = dropFileKindOf(given.bbsType);
     if (!kind) return;
+    // The drop file in any letter case (a board's DOOR.SYS where the
+    // configuration says door.sys); a missing one fails by the name given.
+    DoorConfig config = given;
+    config.dropFilePath =
+        FileSpellings::find(files_, given.dropFilePath).value_or(given.dropFilePath);
     whileDoing("read the drop file", config.dropFilePath, [&] {
         DropFileShape::requireKind(files_, config.dropFilePath, *kind,
                                    config.path.empty() ? "the configuration" : config.path,

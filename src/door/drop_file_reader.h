@@ -52,7 +52,8 @@ class DropFileReader {
         : files_(files), terminal_(terminal), line_(line), layout_(layout) {}
 
     // Runs the reader of the kind named by `bbsType`; with no matching kind
-    // nothing is read and the context keeps every value. A file whose shape
+    // nothing is read and the context keeps every value. The drop file is
+    // found in any letter case of its name (FileSpellings). A file whose shape
     // plainly is another kind's is refused before it is read (code 54).
     void readDropFile(const DoorConfig& config, CallContext& call);
 

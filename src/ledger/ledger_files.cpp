@@ -1,25 +1,12 @@
 #include "ledger/ledger_files.h"
 
-#include <algorithm>
-
 #include "ledger/player_record.h"
+#include "platform/file_spellings.h"
 
 namespace rattlebone {
 
 std::optional<std::string> LedgerFiles::find(FileService& files) {
-    // The ledger's own name is looked at first: the directory (which may
-    // hold many files of the BBS's) is listed only when it is not there.
-    if (files.entryKind(kFileName) == FileService::EntryKind::kRegularFile) return kFileName;
-    const std::vector<std::string> spellings = files.spellingsOf(kFileName);
-    if (spellings.empty()) {
-        // A directory that cannot be listed still opens by name.
-        if (files.entryKind(kFileName) != FileService::EntryKind::kNone)
-            return kFileName;
-        return std::nullopt;
-    }
-    if (std::find(spellings.begin(), spellings.end(), kFileName) != spellings.end())
-        return kFileName;
-    return spellings.front();
+    return FileSpellings::find(files, kFileName);
 }
 
 std::string LedgerFiles::name(FileService& files) {

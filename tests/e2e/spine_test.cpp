@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/command_line_options.h"
 #include "support/door_process.h"
 
 namespace rattlebone::testing {
@@ -121,9 +122,12 @@ TEST(DoorStart, EmptyCommandLineEndsAtOnce) {
         PtyTerminal term;
         const termios before = term.slaveModes();
         DoorProcess door(term);
+        door.captureStandardError();
         door.start(arguments);
         EXPECT_EQ(door.waitExit(), ProcessEnd::exited(2)) << arguments.size() << " arguments";
         EXPECT_EQ(term.rowText(1), "NO CONFIGURATION FILE GIVEN") << term.dump();
+        // The usage on standard error alone, the screen left as it was.
+        EXPECT_EQ(door.standardError(), CommandLineOptions::usageLine() + "\n");
         for (int row = 2; row <= 25; ++row) EXPECT_EQ(term.rowText(row), "") << term.dump();
         EXPECT_FALSE(door.directory().exists("door.ERR"));
         expectTerminalRestored(term, before);

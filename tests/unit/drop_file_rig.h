@@ -55,7 +55,7 @@ class DropFileRig {
     void read(const std::string& bbsType, const std::string& lockedSpeed) {
         DoorConfig config;
         config.bbsName = "CONFIG BBS";
-        config.dropFilePath = "DROP.FIL";
+        config.dropFilePath = dropFilePath;
         config.bbsType = bbsType;
         config.lockedSpeed = lockedSpeed;
         config.path = "door.cfg";
@@ -113,6 +113,8 @@ class DropFileRig {
     }
 
     ScriptedRuntime rt{"door.cfg"};
+    // Line 4 of the configuration (or --dropfile).
+    std::string dropFilePath = "DROP.FIL";
     // The sysop's --bbs and --real-names.
     BbsSoftware bbs = BbsSoftware::kGeneric;
     bool realNames = false;
