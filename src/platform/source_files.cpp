@@ -217,6 +217,8 @@ constexpr NumberedFile kFiles[] = {
     {195, "tools/ledger_change_log.cpp"},
     {196, "tools/ledger_change_log.h"},
     {197, "tools/ledger_tool_stop.h"},
+    {198, "platform/file_spellings.cpp"},
+    {199, "platform/file_spellings.h"},
 };
 
 // The table's name within `path`: its last two parts, or the last one alone
