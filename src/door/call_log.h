@@ -3,6 +3,7 @@
 #include <string>
 
 #include "call/call_context.h"
+#include "call/door_files.h"
 #include "call/exit_status.h"
 #include "runtime/runtime_services.h"
 
@@ -23,7 +24,7 @@ namespace rattlebone {
 // backslash inside. An unknown value is "-".
 class CallLog {
   public:
-    static constexpr const char* kFileName = "rattlebone.log";
+    static constexpr const char* kFileName = DoorFiles::kCallLog;
 
     // What the ledger holds for the caller at the end of the call.
     struct Standing {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "call/door_files.h"
 #include "platform/clock.h"
 #include "platform/file_service.h"
 
@@ -18,8 +19,8 @@ namespace rattlebone {
 // its own; a log that cannot be written takes nothing from the change.
 class LedgerChangeLog {
   public:
-    // The door's call log in its directory (the door's CallLog::kFileName).
-    static constexpr const char* kFileName = "rattlebone.log";
+    // The door's call log in its directory.
+    static constexpr const char* kFileName = DoorFiles::kCallLog;
 
     // `path` is the log's name for `files`.
     LedgerChangeLog(FileService& files, Clock& clock, std::string path)
