@@ -3,8 +3,8 @@
 #include <csignal>
 #include <exception>
 
-#include "door/bulletin_names.h"
 #include "door/drop_file_reader.h"
+#include "door/output_paths.h"
 #include "line/port_names.h"
 #include "text/cp437.h"
 #include "text/number_text.h"
@@ -78,7 +78,10 @@ void DoorCall::callEnded(ExitStatus status, const std::string& why) {
     // another failed part-way.
     if (!options_.node.empty()) call.node = options_.node;
     const CallLog::Standing now = standing();
-    log_.logEnd(call, now, status, why);
+    // A call that ended before its outputs were checked (a configuration
+    // that cannot be read, say) logs its start now.
+    logStart();
+    if (!logRefused_) log_.logEnd(call, now, status, why);
     if (!call.local || !now.known) return;
     auto plain = [](double value) {
         std::string text = NumberText::ofDouble(value);
@@ -108,7 +111,6 @@ void DoorCall::runDoor() {
         throw CallEnded{ExitStatus::kEmptyCommandLine};
     }
     started_ = true;
-    log_.logStart(parts_.context);
     parts_.keyTraps.onSignal([this](int signal) { onSignal(signal); });
     // Between the reads of a file too: a long ledger scan, or a file on a
     // slow disk, ends with the call.
@@ -138,11 +140,11 @@ void DoorCall::configuredSteps() {
         call.playsPerDay = "3";
         call.speedShown = "Local";
         config = DoorConfig::forLocalCall();
+        checkOutputs({});
     } else {
         config = readConfig(runtime_.files(), commandLine);
         if (!options_.dropFilePath.empty()) config.dropFilePath = options_.dropFilePath;
-        BulletinNames::check(runtime_.files(), config, commandLine,
-                             options_.logPath.empty() ? CallLog::kFileName : options_.logPath);
+        checkOutputs(commandLine);
         call.bbsName = config.bbsName;
         parts_.webPage.boardName = config.bbsName;
         call.playsPerDay = config.playsPerDay;
@@ -192,6 +194,26 @@ void DoorCall::openLink(const std::string& configPath) {
                          config.bbsType + "\", none of WILDCAT, DOOR.SYS, PCBOARD, RBBS or DOOR32";
         throw;
     }
+}
+
+void DoorCall::checkOutputs(const std::string& configPath) {
+    OutputPaths::Refusal refusal;
+    if (OutputPaths::check(runtime_.files(), parts_.config, configPath, options_, refusal)) {
+        logStart();
+        return;
+    }
+    // A call log that would land on a kept file is not written at all.
+    logRefused_ = refusal.callLog;
+    CallContext& call = parts_.context;
+    call.failureLine = refusal.line;
+    call.endNotes.push_back(refusal.line);
+    parts_.doorExit.exitDoor(ExitStatus::kUsage);
+}
+
+void DoorCall::logStart() {
+    if (logStarted_ || logRefused_) return;
+    logStarted_ = true;
+    log_.logStart(parts_.context);
 }
 
 void DoorCall::consoleTakenByCaller() {

@@ -44,6 +44,12 @@ class DoorCall {
     // --console, but the caller's line is the door's own terminal: the call
     // ends before either side is drawn (status 64).
     [[noreturn]] void consoleTakenByCaller();
+    // Refuses outputs that would land on a file the door keeps (see
+    // OutputPaths): an option that names one ends the call (status 64).
+    void checkOutputs(const std::string& configPath);
+    // The call log's start line, once: written when the outputs are found
+    // sound, or at the end of a call that ended before.
+    void logStart();
     // Opens the caller's line; a failure names the line, or the drop-file
     // kind of the configuration when it is none the door reads.
     void openLink(const std::string& configPath);
@@ -66,6 +72,8 @@ class DoorCall {
     CallLog log_;
     bool started_ = false;  // past the empty command line: the call is logged
     bool admitted_ = false;
+    bool logStarted_ = false;
+    bool logRefused_ = false;  // --log names a file the door keeps
     double accountAtCheckIn_ = 0;
     std::string localSummary_;
 };

@@ -104,12 +104,21 @@ MonthlyPurge::Kept MonthlyPurge::keep(const std::string& ledger, const std::stri
                                       const std::string& scoreFile, const std::string& month) {
     // The bulletins go first and the ledger last: should the door die in
     // between, the next call finds the old ledger and keeps it then.
+    // A name that is a symbolic link (a ledger shared by the nodes through
+    // links) is kept where the link leads, beside the file itself.
+    auto fileOf = [&](const std::string& name) {
+        return files_.entryKind(name) == FileService::EntryKind::kOther ? files_.targetPath(name)
+                                                                        : name;
+    };
     std::vector<std::string> moving;
-    for (const std::string& bulletin : {bulletinFile, scoreFile})
+    for (const std::string& name : {bulletinFile, scoreFile}) {
+        const std::string bulletin = name.empty() ? name : fileOf(name);
         if (!bulletin.empty() && (moving.empty() || moving.back() != bulletin) &&
             files_.entryKind(bulletin) == FileService::EntryKind::kRegularFile)
             moving.push_back(bulletin);
-    moving.push_back(ledger);
+    }
+    const std::string ledgerFile = fileOf(ledger);
+    moving.push_back(ledgerFile);
     int copy = freeCopy(moving, month);
     Kept kept;
     for (std::size_t i = 0; i + 1 < moving.size(); ++i) {
@@ -120,14 +129,18 @@ MonthlyPurge::Kept MonthlyPurge::keep(const std::string& ledger, const std::stri
                        [&] { return files_.renameIfFree(moving[i], dated); }))
             kept.bulletins.emplace_back(moving[i], dated);
     }
-    std::string ledgerKept = datedName(ledger, month, copy);
-    while (!whileDoing("keep last month's ledger", ledger,
-                       [&] { return files_.renameIfFree(ledger, ledgerKept); })) {
-        std::vector<std::string> only{ledger};
+    std::string ledgerKept = datedName(ledgerFile, month, copy);
+    while (!whileDoing("keep last month's ledger", ledgerFile,
+                       [&] { return files_.renameIfFree(ledgerFile, ledgerKept); })) {
+        std::vector<std::string> only{ledgerFile};
         copy = freeCopy(only, month);
-        ledgerKept = datedName(ledger, month, copy);
+        ledgerKept = datedName(ledgerFile, month, copy);
     }
-    kept.ledger = {ledger, ledgerKept};
+    // The link now leads to no file, and no ledger is made through a link
+    // when it is opened: the month's empty one is made where it leads.
+    if (ledgerFile != ledger)
+        whileDoing("write the ledger", ledgerFile, [&] { files_.replaceFile(ledgerFile, ""); });
+    kept.ledger = {ledgerFile, ledgerKept};
     note(kept);
     return kept;
 }

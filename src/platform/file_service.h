@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -113,11 +114,12 @@ class FileService {
     // exists. On any other failure no part of `to` is left.
     virtual bool copyIfFree(const std::string& from, const std::string& to,
                             Where where = Where::current()) = 0;
-    // The absolute path a write to `path` would put in place: its directory
-    // with symbolic links and ".." resolved as far as it exists, its last
-    // component as written (a file put in place there replaces a link
-    // rather than following it).
-    virtual std::string resolvedPath(const std::string& path) = 0;
+    // The absolute path of the file that `path` names: symbolic links and
+    // ".." resolved as far as the path exists, a link in its last component
+    // followed too. A file put in place at `path` is put there.
+    virtual std::string targetPath(const std::string& path) = 0;
+    // Which file is at `path`, links followed; none when nothing is there.
+    virtual std::optional<Identity> identityOf(const std::string& path) = 0;
     // A path as the sysop is told of it in a failure: the file the door
     // would open, named in full.
     virtual std::string shownPath(const std::string& path) const { return path; }

@@ -154,4 +154,25 @@ std::string PosixDirectory::resolvedPath(const std::string& resolved) {
     return result + nameOf(full);
 }
 
+std::string PosixDirectory::targetPath(const std::string& resolved) {
+    std::string path = resolvedPath(resolved);
+    // As many links as the kernel follows; a longer chain is a loop, which
+    // any open of it reports.
+    for (int hop = 0; hop < 40; ++hop) {
+        char to[4096];
+        const ssize_t length = ::readlink(path.c_str(), to, sizeof to);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof to) return path;
+        const std::string link(to, static_cast<std::size_t>(length));
+        path = resolvedPath(link[0] == '/' ? link : folderOf(path) + link);
+    }
+    return path;
+}
+
+std::optional<FileService::Identity> PosixDirectory::identityOf(const std::string& resolved) {
+    struct stat info {};
+    if (resolved.empty() || ::stat(resolved.c_str(), &info) != 0) return std::nullopt;
+    return FileService::Identity{static_cast<std::uint64_t>(info.st_dev),
+                                 static_cast<std::uint64_t>(info.st_ino)};
+}
+
 }  // namespace rattlebone

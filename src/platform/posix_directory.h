@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ class PosixDirectory {
     static bool renameIfFree(const std::string& from, const std::string& to, Where where);
     static bool copyIfFree(const std::string& from, const std::string& to, Where where);
     static std::string resolvedPath(const std::string& resolved);
+    // resolvedPath with the last component's symbolic links followed too,
+    // to a file that may not be there.
+    static std::string targetPath(const std::string& resolved);
+    static std::optional<FileService::Identity> identityOf(const std::string& resolved);
 };
 
 }  // namespace rattlebone

@@ -153,7 +153,8 @@ std::string PosixFileService::readLine(int handle, Where where) {
 int PosixFileService::openRecordFile(const std::string& path, int recordLength, Where where) {
     if (path.empty() || path.find('\0') != std::string::npos || recordLength <= 0)
         raiseFailure(FailureCode::kBadFileName, kUnusableName, printable(path), where);
-    int fd = openRegular(path, O_RDWR | O_CREAT, where);
+    const std::string target = resolve(path);
+    int fd = RegularFile::openOrCreate(target, shown(target), where);
     OpenFile file;
     file.fd = fd;
     file.kind = Kind::kRecord;
@@ -330,8 +331,10 @@ void PosixFileService::replaceFile(const std::string& path, std::string_view con
 int PosixFileService::openReplacement(const std::string& path, Where where) {
     if (path.empty() || path.find('\0') != std::string::npos || path.back() == '/')
         raiseFailure(FailureCode::kBadFileName, kUnusableName, printable(path), where);
-    const std::string target = resolve(path);
-    auto replacement = std::make_unique<ReplacementFile>(target, shown(target), where);
+    // A name that is a symbolic link is replaced where the link leads, so
+    // that a ledger or bulletin shared through links stays shared.
+    const std::string target = PosixDirectory::targetPath(resolve(path));
+    auto replacement = std::make_unique<ReplacementFile>(target, shown(resolve(path)), where);
     OpenFile file;
     file.kind = Kind::kReplacement;
     file.path = target;

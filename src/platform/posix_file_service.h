@@ -69,8 +69,11 @@ class PosixFileService final : public FileService {
                     Where where = Where::current()) override {
         return PosixDirectory::copyIfFree(resolve(from), resolve(to), where);
     }
-    std::string resolvedPath(const std::string& path) override {
-        return PosixDirectory::resolvedPath(resolve(path));
+    std::string targetPath(const std::string& path) override {
+        return PosixDirectory::targetPath(resolve(path));
+    }
+    std::optional<Identity> identityOf(const std::string& path) override {
+        return PosixDirectory::identityOf(resolve(path));
     }
     std::string shownPath(const std::string& path) const override { return shown(resolve(path)); }
     void close(int handle) override;

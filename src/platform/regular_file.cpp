@@ -20,12 +20,9 @@ std::string notRegular(mode_t mode) {
                            : std::string("it is ") + kind + ", not a regular file";
 }
 
-}  // namespace
-
-int RegularFile::open(const std::string& path, int flags, const std::string& shown, Where where,
-                      std::uint64_t* size) {
-    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0) raiseSystemFailure(errno, shown, where);
+// `fd` when it is a regular file, made blocking; otherwise it is closed and
+// the reason raised.
+int taken(int fd, const std::string& shown, Where where, std::uint64_t* size) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         int err = errno;
@@ -44,6 +41,38 @@ int RegularFile::open(const std::string& path, int flags, const std::string& sho
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     if (size != nullptr) *size = static_cast<std::uint64_t>(info.st_size);
     return fd;
+}
+
+}  // namespace
+
+int RegularFile::open(const std::string& path, int flags, const std::string& shown, Where where,
+                      std::uint64_t* size) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) raiseSystemFailure(errno, shown, where);
+    return taken(fd, shown, where, size);
+}
+
+int RegularFile::openOrCreate(const std::string& path, const std::string& shown, Where where) {
+    // Another node may make the file between the two opens: then it is
+    // opened as it is.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        constexpr int kFlags = O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+        const int fd = ::open(path.c_str(), kFlags);
+        if (fd >= 0) return taken(fd, shown, where, nullptr);
+        if (errno != ENOENT) raiseSystemFailure(errno, shown, where);
+        // O_EXCL makes nothing through a link, dangling or not.
+        const int made = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+        if (made >= 0) return taken(made, shown, where, nullptr);
+        if (errno != EEXIST) raiseSystemFailure(errno, shown, where);
+        struct stat entry {};
+        if (::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode))
+            raiseFailure(FailureCode::kPathFileAccess,
+                         "it is a symbolic link to a file that is not there, and the door "
+                         "creates no file through a link: make the file the link names, or "
+                         "remove the link",
+                         shown, where);
+    }
+    raiseSystemFailure(ENOENT, shown, where);
 }
 
 void RegularFile::syncDirectoryOf(const std::string& path) {

@@ -19,6 +19,12 @@ class RegularFile {
     // length when given. Failures name `shown`.
     static int open(const std::string& path, int flags, const std::string& shown, Where where,
                     std::uint64_t* size = nullptr);
+    // Opens `path` for reading and writing as `open` does, creating it when
+    // there is nothing at the name, but never through a symbolic link: a
+    // link to a file opens that file (nodes may share one through links),
+    // while a link to nothing is refused rather than made to create its
+    // target, wherever that points.
+    static int openOrCreate(const std::string& path, const std::string& shown, Where where);
 
     // Flushes the directory that holds `path` to the disk, so that an
     // entry made or renamed there lasts. Some file systems cannot sync a

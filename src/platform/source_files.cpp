@@ -47,8 +47,8 @@ constexpr NumberedFile kFiles[] = {
     {25, "door/bbs_software.h"},
     {26, "door/board_layout.cpp"},
     {27, "door/board_layout.h"},
-    {28, "door/bulletin_names.cpp"},
-    {29, "door/bulletin_names.h"},
+    // 28 retired: door/bulletin_names.cpp
+    // 29 retired: door/bulletin_names.h
     {30, "door/call_log.cpp"},
     {31, "door/call_log.h"},
     {32, "door/call_options.h"},
@@ -219,6 +219,10 @@ constexpr NumberedFile kFiles[] = {
     {197, "tools/ledger_tool_stop.h"},
     {198, "platform/file_spellings.cpp"},
     {199, "platform/file_spellings.h"},
+    {200, "platform/path_clash.cpp"},
+    {201, "platform/path_clash.h"},
+    {202, "door/output_paths.cpp"},
+    {203, "door/output_paths.h"},
 };
 
 // The table's name within `path`: its last two parts, or the last one alone

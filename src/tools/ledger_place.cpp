@@ -3,23 +3,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "call/door_files.h"
 #include "ledger/ledger_files.h"
 #include "platform/posix_file_service.h"
-#include "text/text.h"
 
 namespace rattlebone {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A path as it names a file: its directory resolved, its name in upper
-// case, since the door finds the ledger whatever its letter case.
-std::string canonicalText(const std::string& path) {
-    std::error_code ignored;
-    const fs::path full = fs::weakly_canonical(fs::absolute(path, ignored), ignored);
-    return full.parent_path().lexically_normal().string() + "/" +
-           Text::upperCase(full.filename().string());
-}
 
 }  // namespace
 
@@ -65,9 +56,23 @@ std::string LedgerPlace::shown(const std::string& name) const {
     return fs::absolute(path(name), ignored).lexically_normal().string();
 }
 
-bool LedgerPlace::isLedgerOrLock(const std::string& name) const {
-    const std::string target = canonicalText(path(name));
-    return target == canonicalText(ledgerPath()) || target == canonicalText(lockPath());
+std::vector<NamedPath> LedgerPlace::keptFiles() const {
+    return {{"the ledger", ledgerPath()},
+            {"the ledger's lock file", lockPath()},
+            {"the failure log", path(DoorFiles::kFailureLog)},
+            {"the call log", path(DoorFiles::kCallLog)}};
+}
+
+std::string LedgerPlace::clash(const std::vector<Output>& outputs, std::vector<NamedPath> kept) {
+    PosixFileService here;
+    for (const Output& output : outputs) {
+        if (const NamedPath* hit = PathClash::firstHit(here, output.file.path, kept))
+            return output.file.what + " " + output.file.path + " is " + hit->what + ", " +
+                   hit->path + ", and would replace it: " + output.change +
+                   "; nothing was changed";
+        kept.push_back(output.file);
+    }
+    return {};
 }
 
 }  // namespace rattlebone

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/path_clash.h"
 
 namespace rattlebone {
 
@@ -23,9 +26,20 @@ struct LedgerPlace {
     std::string lockPath() const;
     // The same, absolute, for the sysop's messages.
     std::string shown(const std::string& name) const;
-    // True when `name`, beside the ledger, is the ledger or its lock file
-    // (whatever its letter case, however the path gets there).
-    bool isLedgerOrLock(const std::string& name) const;
+    // The files of the door's directory that no output may land on: the
+    // ledger, its lock file, the failure log and the call log.
+    std::vector<NamedPath> keptFiles() const;
+    // A file the tool is to write, and what the sysop changes to name
+    // another.
+    struct Output {
+        NamedPath file;
+        std::string change;
+    };
+    // Why an output of `outputs` may not be written, one line for the
+    // sysop, or "" when none lands on a file of `kept` or on an output
+    // before it (whatever the letter case, through any link). Paths are
+    // as the current directory names them.
+    static std::string clash(const std::vector<Output>& outputs, std::vector<NamedPath> kept);
 };
 
 }  // namespace rattlebone

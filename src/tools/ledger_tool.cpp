@@ -257,11 +257,16 @@ std::pair<std::string, std::string> LedgerTool::bulletinNames() {
             throw Stop{Status::kBadConfig, failure.sysopLine()};
         }
     }
-    for (const std::string* name : {&names.first, &names.second})
-        if (!name->empty() && session_.place.isLedgerOrLock(*name))
-            throw Stop{Status::kBadConfig, "the configuration names " + *name +
-                                               " as a bulletin, and that is the ledger's own "
-                                               "file; nothing was changed"};
+    const LedgerPlace& place = session_.place;
+    std::vector<LedgerPlace::Output> outputs;
+    if (!names.first.empty())
+        outputs.push_back({{"the score bulletin (line 6)", place.path(names.first)},
+                           "give line 6 of " + options_.configPath + " another file name"});
+    if (!names.second.empty())
+        outputs.push_back({{"the score file (line 7)", place.path(names.second)},
+                           "give line 7 of " + options_.configPath + " another file name"});
+    const std::string clash = LedgerPlace::clash(outputs, keptFiles());
+    if (!clash.empty()) throw Stop{Status::kUsage, clash};
     return names;
 }
 
@@ -272,6 +277,20 @@ void LedgerTool::publish(const std::pair<std::string, std::string>& names) {
     ScoreBulletin(session_.files, session_.clock).publish(ledger.handle(), names.first, names.second);
     for (const std::string* name : {&names.first, &names.second})
         if (!name->empty()) say("wrote " + session_.place.path(*name) + "\n");
+}
+
+std::vector<NamedPath> LedgerTool::keptFiles() {
+    std::vector<NamedPath> kept = session_.place.keptFiles();
+    if (options_.configPath.empty()) return kept;
+    kept.push_back({"the configuration file", options_.configPath});
+    PosixFileService here;
+    try {
+        const std::string drop = readConfig(here, options_.configPath).dropFilePath;
+        if (!drop.empty()) kept.push_back({"the drop file (line 4)", session_.place.path(drop)});
+    } catch (const DoorFailure&) {
+        // A configuration that cannot be read is told where it is read.
+    }
+    return kept;
 }
 
 LedgerToolStatus LedgerTool::change(const std::function<LedgerToolStatus()>& body,
@@ -339,21 +358,28 @@ LedgerToolStatus LedgerTool::newMonth() {
 LedgerToolStatus LedgerTool::web() {
     // The page is named from the current directory, the ledger by --ledger.
     const std::string ledgerPath = session_.place.ledgerPath();
-    if (options_.page == ledgerPath || StandingsPage::jsonPathFor(options_.page) == ledgerPath)
-        throw Stop{Status::kUsage, "the page or its JSON file would replace the ledger; " +
-                                       LedgerToolOptions::usageHint()};
-    session_.requireLedger();
     PosixFileService here;
     StandingsPage::Target target{options_.page, ""};
+    std::vector<NamedPath> kept = keptFiles();
     if (!options_.configPath.empty()) {
         try {
-            target.boardName = readConfig(here, options_.configPath).bbsName;
+            const DoorConfig config = readConfig(here, options_.configPath);
+            target.boardName = config.bbsName;
+            kept.push_back({"the score bulletin (line 6)", session_.place.path(config.bulletinFile)});
+            kept.push_back({"the score file (line 7)", session_.place.path(config.scoreFile)});
         } catch (const DoorFailure& failure) {
             throw Stop{failure.code == FailureCode::kFileNotFound ? Status::kNoLedger
                                                                   : Status::kBadConfig,
                        failure.sysopLine()};
         }
     }
+    const std::string clash =
+        LedgerPlace::clash({{{"the page", options_.page}, "name another page"},
+                            {{"its JSON file", StandingsPage::jsonPathFor(options_.page)},
+                             "name another page"}},
+                           kept);
+    if (!clash.empty()) throw Stop{Status::kUsage, clash};
+    session_.requireLedger();
     return change(
         [&] {
             FileGuard ledger(here, whileDoing("open the ledger", ledgerPath, [&] {

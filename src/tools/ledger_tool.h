@@ -48,6 +48,9 @@ class LedgerTool {
     // The bulletins' names: the configuration's lines 6 and 7, or the
     // defaults.
     std::pair<std::string, std::string> bulletinNames();
+    // The files no output may land on: the place's, and with --config the
+    // configuration and its drop file.
+    std::vector<NamedPath> keptFiles();
     void publish(const std::pair<std::string, std::string>& names);
     // Runs `body` under the ledger's lock; with --config, a change that is
     // made rewrites the bulletins after it.

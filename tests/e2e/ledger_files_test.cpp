@@ -27,7 +27,7 @@ TEST(LedgerFiles, ABulletinNamedAsTheLedgerIsRefusedAndTheLedgerKept) {
     EXPECT_EQ(call.door.standardError(),
               "rattlebone: cannot write the score bulletin CRAPUSER.DAT: line 6 of the "
               "configuration door.cfg names the ledger, crapuser.dat, and the bulletin would "
-              "replace it\n");
+              "replace it: give line 6 another file name\n");
     EXPECT_TRUE(call.console.contains("Bad file name specified: CRAPUSER.DAT"))
         << call.console.dump();
     EXPECT_EQ(call.ledger(), call.ledgerBefore);

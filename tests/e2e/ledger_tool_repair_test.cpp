@@ -190,23 +190,64 @@ TEST(LedgerBulletins, AChangeWithTheConfigurationRewritesThem) {
     EXPECT_EQ(door.directory().read("SCORES.TXT"), bulletinFor(left, false));
 }
 
-TEST(LedgerBulletins, AConfigurationThatNamesTheLedgerIsRefused) {
-    for (const char* name : {"CRAPUSER.DAT", "./crapuser.lck", "sub/../crapuser.dat"}) {
+// A bulletin line or a page that lands on a file the door keeps (in any
+// letter case, through a link, as a second name of it) is refused before the
+// lock is taken, with nothing changed.
+TEST(LedgerBulletins, AnOutputThatLandsOnAKeptFileIsRefused) {
+    const struct {
+        std::string bulletin;  // line 6
+        std::vector<std::string> arguments;
+        std::string said;
+    } cases[] = {
+        {"CRAPUSER.DAT", {"bulletins"},
+         "the score bulletin (line 6) CRAPUSER.DAT is the ledger, crapuser.dat"},
+        {"./crapuser.lck", {"delete", "bob"},
+         "the score bulletin (line 6) ./crapuser.lck is the ledger's lock file, crapuser.lck"},
+        {"sub/../crapuser.dat", {"bulletins"},
+         "the score bulletin (line 6) sub/../crapuser.dat is the ledger, crapuser.dat"},
+        {"link.ans", {"delete", "bob"},
+         "the score bulletin (line 6) link.ans is the ledger, crapuser.dat"},
+        {"hard.ans", {"bulletins"}, "the score bulletin (line 6) hard.ans is the ledger, crapuser.dat"},
+        {"Door.Cfg", {"bulletins"},
+         "the score bulletin (line 6) Door.Cfg is the configuration file, door.cfg"},
+        {"door.sys", {"bulletins"},
+         "the score bulletin (line 6) door.sys is the drop file (line 4), DOOR.SYS"},
+        {"DOOR.err", {"bulletins"}, "the score bulletin (line 6) DOOR.err is the failure log, door.ERR"},
+        {"rattlebone.LOG", {"bulletins"},
+         "the score bulletin (line 6) rattlebone.LOG is the call log, rattlebone.log"},
+        {"scores.txt", {"bulletins"},
+         "the score file (line 7) SCORES.TXT is the score bulletin (line 6), scores.txt"},
+        {"SCORES.ANS", {"web", "Crapuser.Dat"}, "the page Crapuser.Dat is the ledger, crapuser.dat"},
+        {"SCORES.ANS", {"web", "link.ans"}, "the page link.ans is the ledger, crapuser.dat"},
+        {"SCORES.ANS", {"web", "scores.ans"},
+         "the page scores.ans is the score bulletin (line 6), SCORES.ANS"},
+        {"top.json", {"web", "top.html"},
+         "its JSON file top.json is the score bulletin (line 6), top.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bulletin + " " + c.arguments.back());
         LedgerDirectory door;
         std::filesystem::create_directory(door.directory() / "sub");
-        door.directory().write("door.cfg", configNaming(name, "SCORES.TXT"));
-        for (const std::vector<std::string>& arguments :
-             std::vector<std::vector<std::string>>{{"bulletins", "--config", "door.cfg"},
-                                                   {"delete", "bob", "--config", "door.cfg"}}) {
-            const CommandResult result = door.run(arguments);
-            EXPECT_EQ(result.end, ProcessEnd::exited(78)) << name;
-            EXPECT_EQ(result.err, std::string("rattlebone ledger: the configuration names ") +
-                                      name +
-                                      " as a bulletin, and that is the ledger's own file; "
-                                      "nothing was changed\n");
-            EXPECT_EQ(door.ledger(), ledgerOf(fixturePlayers())) << name;
-            EXPECT_FALSE(door.directory().exists("SCORES.TXT"));
-        }
+        std::filesystem::create_symlink("crapuser.dat", door.directory() / "link.ans");
+        std::filesystem::create_hard_link(door.directory() / "crapuser.dat",
+                                          door.directory() / "hard.ans");
+        door.directory().write("door.cfg", configNaming(c.bulletin, "SCORES.TXT"));
+        door.directory().write("DOOR.SYS", "COM0:\r\n");
+        door.directory().write("top.json", "");
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--config", "door.cfg"});
+        const CommandResult result = door.run(arguments);
+        EXPECT_EQ(result.end, ProcessEnd::exited(64));
+        EXPECT_TRUE(result.err.starts_with("rattlebone ledger: " + c.said + ", and would replace it: "))
+            << result.err;
+        EXPECT_TRUE(result.err.ends_with(" another file name; nothing was changed\n") ||
+                    result.err.ends_with(": name another page; nothing was changed\n"))
+            << result.err;
+        EXPECT_EQ(door.ledger(), ledgerOf(fixturePlayers()));
+        EXPECT_EQ(door.directory().read("DOOR.SYS"), "COM0:\r\n");
+        EXPECT_EQ(door.directory().read("top.json"), "");
+        EXPECT_FALSE(door.directory().exists("SCORES.TXT"));
+        EXPECT_FALSE(door.directory().exists("crapuser.lck"));
     }
 }
 

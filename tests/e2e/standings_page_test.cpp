@@ -96,7 +96,7 @@ TEST(StandingsPage, LedgerWebCommand) {
          {"ledger", "web", "crapuser.dat"},
          true,
          64,
-         "would replace the ledger"},
+         "the page crapuser.dat is the ledger, crapuser.dat, and would replace it"},
         {"no ledger",
          {"ledger", "web", "a.html"},
          false,

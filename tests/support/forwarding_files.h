@@ -62,7 +62,10 @@ class ForwardingFiles : public FileService {
     bool copyIfFree(const std::string& f, const std::string& t, Where w) override {
         return inner_.copyIfFree(f, t, w);
     }
-    std::string resolvedPath(const std::string& p) override { return inner_.resolvedPath(p); }
+    std::string targetPath(const std::string& p) override { return inner_.targetPath(p); }
+    std::optional<Identity> identityOf(const std::string& p) override {
+        return inner_.identityOf(p);
+    }
     std::string shownPath(const std::string& p) const override { return inner_.shownPath(p); }
     void close(int h) override { inner_.close(h); }
     void closeAll() override { inner_.closeAll(); }

@@ -1,10 +1,12 @@
-// The ledger's file whatever the letter case of its name, and score
-// bulletin names that would replace one of the door's own files.
+// The ledger's file whatever the letter case of its name, and outputs (the
+// score bulletins, the call log, the web page) whose names would land on one
+// of the door's own files.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,7 +95,7 @@ void writeConfig(const ScriptedRuntime& rt, const std::string& bulletin,
     writeFile(rt, "DROP.FIL", joinLines(doorSys52(), "\r\n"));
 }
 
-TEST(BulletinNames, ANameThatWouldReplaceADoorFileIsRefusedAtStartUp) {
+TEST(OutputPaths, ABulletinLineThatNamesADoorFileIsRefusedAtStartUp) {
     const struct {
         const char* bulletin;
         const char* scoreFile;
@@ -105,7 +107,7 @@ TEST(BulletinNames, ANameThatWouldReplaceADoorFileIsRefusedAtStartUp) {
         {"./crapuser.lck", "RATLBONE.SCR", 6, "the ledger's lock file, crapuser.lck"},
         {"door.err", "RATLBONE.SCR", 6, "the failure log, door.ERR"},
         {"RATLBONE.BBS", "Rattlebone.Log", 7, "the call log, rattlebone.log"},
-        {"RATLBONE.BBS", "ratlbone.bbs", 6, "the file of line 7, ratlbone.bbs"},
+        {"RATLBONE.BBS", "ratlbone.bbs", 7, "the file of line 6, RATLBONE.BBS"},
         {"RATLBONE.BBS", "CrapUser.Dat", 7, "the ledger, crapuser.dat"},
         {"here/crapuser.dat", "RATLBONE.SCR", 6, "the ledger, crapuser.dat"},
         {"sub/../CRAPUSER.dat", "RATLBONE.SCR", 6, "the ledger, crapuser.dat"},
@@ -113,6 +115,9 @@ TEST(BulletinNames, ANameThatWouldReplaceADoorFileIsRefusedAtStartUp) {
         {"UP/crapuser.dat", "RATLBONE.SCR", 6, "the ledger, crapuser.dat"},
         {"DOOR.CFG", "RATLBONE.SCR", 6, "the configuration file, door.cfg"},
         {"RATLBONE.BBS", "drop.fil", 7, "the drop file, DROP.FIL"},
+        // Through a symbolic link, and as a second name of the same file.
+        {"link.bbs", "RATLBONE.SCR", 6, "the ledger, crapuser.dat"},
+        {"RATLBONE.BBS", "hard.scr", 7, "the ledger, crapuser.dat"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.bulletin) + ", " + c.scoreFile);
@@ -129,6 +134,8 @@ TEST(BulletinNames, ANameThatWouldReplaceADoorFileIsRefusedAtStartUp) {
         writeConfig(rt, bulletin, c.scoreFile);
         const std::string ledger = kOthers + recordBytes("JANE CALLER", "06-14-1992", 1, 500);
         writeFile(rt, "crapuser.dat", ledger);
+        std::filesystem::create_symlink("crapuser.dat", rt.path("link.bbs"));
+        std::filesystem::create_hard_link(rt.path("crapuser.dat"), rt.path("hard.scr"));
         rt.whenSent("Do you want ANSI?", [&rt] { rt.callerSends("n\r\rq\r"); });
 
         DoorCall call(rt);
@@ -138,31 +145,136 @@ TEST(BulletinNames, ANameThatWouldReplaceADoorFileIsRefusedAtStartUp) {
                         : "cannot write the score file " + std::string(c.scoreFile) + ": line 7";
         EXPECT_EQ(call.endNotes(),
                   std::vector<std::string>{refused + " of the configuration door.cfg names " +
-                                           c.said + ", and the bulletin would replace it"});
+                                           c.said + ", and the bulletin would replace it: give " +
+                                           "line " + std::to_string(c.line) +
+                                           " another file name"});
         EXPECT_TRUE(rt.screenContains("Bad file name specified")) << rt.screenText();
         EXPECT_TRUE(rt.fileBytes("door.ERR").starts_with("Rattlebone ERROR 64 at line "));
         // Refused before the caller's line is opened or any file written.
         EXPECT_TRUE(rt.line().openStrings.empty());
         EXPECT_EQ(rt.fileBytes("crapuser.dat"), ledger);
         EXPECT_EQ(namesIn(rt),
-                  (std::set<std::string>{"crapuser.dat", "door.cfg", "DROP.FIL", "door.ERR", "here",
-                                         "rattlebone.log", "sub"}));
+                  (std::set<std::string>{"crapuser.dat", "door.cfg", "DROP.FIL", "door.ERR",
+                                         "hard.scr", "here", "link.bbs", "rattlebone.log",
+                                         "sub"}));
     }
 }
 
-// A bulletin name that is a symbolic link to the ledger is no clash: the
-// bulletin is put in place of the link, and the ledger is left alone.
-TEST(BulletinNames, ALinkToTheLedgerIsReplacedNotFollowed) {
+// --web and --log are checked the same way, in a LOCAL game too; the call
+// ends as a malformed command line would, with nothing written where the
+// option pointed.
+TEST(OutputPaths, AnOptionThatNamesADoorFileEndsTheCallWithNothingWritten) {
+    const struct {
+        const char* commandLine;
+        const char* log;
+        const char* web;
+        const char* said;
+    } cases[] = {
+        {"door.cfg", "", "crapuser.dat",
+         "--web crapuser.dat names the ledger, crapuser.dat, and the web page would replace it: "
+         "give --web another file"},
+        {"door.cfg", "", "Door.Cfg",
+         "--web Door.Cfg names the configuration file, door.cfg, and the web page would replace "
+         "it: give --web another file"},
+        {"door.cfg", "", "link.bbs",
+         "--web link.bbs names the ledger, crapuser.dat, and the web page would replace it: give "
+         "--web another file"},
+        {"door.cfg", "", "crapuser.lck",
+         "--web crapuser.lck names the ledger's lock file, crapuser.lck, and the web page would "
+         "replace it: give --web another file"},
+        {"door.cfg", "", "DROP.FIL",
+         "--web DROP.FIL names the drop file, DROP.FIL, and the web page would replace it: give "
+         "--web another file"},
+        {"door.cfg", "", "door.ERR",
+         "--web door.ERR names the failure log, door.ERR, and the web page would replace it: "
+         "give --web another file"},
+        {"door.cfg", "", "ratlbone.scr",
+         "--web ratlbone.scr names the file of line 7, RATLBONE.SCR, and the web page would "
+         "replace it: give --web another file"},
+        {"door.cfg", "", "Rattlebone.log",
+         "--web Rattlebone.log names the call log, rattlebone.log, and the web page would "
+         "replace it: give --web another file"},
+        {"door.cfg", "top.json", "top.html",
+         "--web top.html (its JSON file top.json) names the call log, top.json, and the JSON "
+         "file would replace it: give --web another file"},
+        {"door.cfg", "CRAPUSER.DAT", "",
+         "--log CRAPUSER.DAT names the ledger, crapuser.dat, and the call log would be written "
+         "into it: give --log another path"},
+        {"door.cfg", "hard.scr", "",
+         "--log hard.scr names the ledger, crapuser.dat, and the call log would be written into "
+         "it: give --log another path"},
+        {"door.cfg", "door.cfg", "",
+         "--log door.cfg names the configuration file, door.cfg, and the call log would be "
+         "written into it: give --log another path"},
+        {"LOCAL", "", "sub/../crapuser.dat",
+         "--web sub/../crapuser.dat names the ledger, crapuser.dat, and the web page would "
+         "replace it: give --web another file"},
+        {"LOCAL", "RATLBONE.BBS", "",
+         "--log RATLBONE.BBS names the file of line 6, RATLBONE.BBS, and the call log would be "
+         "written into it: give --log another path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.log) + " " + c.web);
+        ScriptedRuntime rt(c.commandLine);
+        std::filesystem::create_directory(rt.path("sub"));
+        writeConfig(rt, "RATLBONE.BBS", "RATLBONE.SCR");
+        const std::string ledger = kOthers + recordBytes("JANE CALLER", "06-14-1992", 1, 500);
+        writeFile(rt, "crapuser.dat", ledger);
+        writeFile(rt, "crapuser.lck", "");
+        writeFile(rt, "door.ERR", "old failure\r\n");
+        writeFile(rt, "rattlebone.log", "old call\n");
+        std::filesystem::create_symlink("crapuser.dat", rt.path("link.bbs"));
+        std::filesystem::create_hard_link(rt.path("crapuser.dat"), rt.path("hard.scr"));
+        std::map<std::string, std::string> before;
+        for (const std::string& name : namesIn(rt))
+            if (std::filesystem::is_regular_file(rt.path(name))) before[name] = rt.fileBytes(name);
+        rt.typeLocal("y\r\rq\r");
+        rt.whenSent("Do you want ANSI?", [&rt] { rt.callerSends("n\r\rq\r"); });
+
+        CallOptions options;
+        options.logPath = c.log;
+        options.webPage = c.web;
+        DoorCall call(rt, options);
+        EXPECT_EQ(call.run(), ExitStatus::kUsage);
+        EXPECT_EQ(call.endNotes(), std::vector<std::string>{c.said});
+        EXPECT_TRUE(rt.line().openStrings.empty());
+        // Every file as it was but the call log, which tells of the call
+        // unless it is the option refused.
+        const std::string callLog = *c.log ? c.log : "rattlebone.log";
+        const bool logged = !std::string(c.said).starts_with("--log");
+        for (const auto& [name, bytes] : before)
+            if (name != callLog || !logged) {
+                EXPECT_EQ(rt.fileBytes(name), bytes) << name;
+            }
+        if (logged) {
+            EXPECT_NE(rt.fileBytes(callLog).find(" status=64 ended=\"usage\""), std::string::npos)
+                << rt.fileBytes(callLog);
+        }
+        std::set<std::string> names = namesIn(rt);
+        for (const auto& [name, bytes] : before) names.erase(name);
+        if (logged) names.erase(callLog);
+        EXPECT_EQ(names, (std::set<std::string>{"sub"}));
+    }
+}
+
+// A name that is a symbolic link is replaced where the link leads: a
+// bulletin shared by the nodes of a board stays one file.
+TEST(OutputPaths, ABulletinThatIsALinkIsReplacedWhereTheLinkLeads) {
     ScriptedRuntime rt("door.cfg");
-    writeConfig(rt, "link.bbs", "RATLBONE.SCR");
+    std::filesystem::create_directory(rt.path("shared"));
+    writeFile(rt, "shared/top.bbs", "yesterday's standings\r\n");
+    std::filesystem::create_symlink("shared/top.bbs", rt.path("RATLBONE.BBS"));
+    writeConfig(rt, "RATLBONE.BBS", "RATLBONE.SCR");
     writeFile(rt, "crapuser.dat", kOthers);
-    std::filesystem::create_symlink("crapuser.dat", rt.path("link.bbs"));
     rt.whenSent("Do you want ANSI?", [&rt] { rt.callerSends("n\r\rq\r"); });
     DoorCall call(rt);
     EXPECT_EQ(call.run(), ExitStatus::kOrderly);
-    EXPECT_EQ(rt.fileBytes("crapuser.dat"), kOthers + recordBytes("JANE CALLER", kToday, 1, 250));
-    EXPECT_FALSE(std::filesystem::is_symlink(rt.path("link.bbs")));
-    EXPECT_NE(rt.fileBytes("link.bbs").find("JANE CALLER"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_symlink(rt.path("RATLBONE.BBS")));
+    EXPECT_NE(rt.fileBytes("shared/top.bbs").find("JANE CALLER"), std::string::npos);
+    // The new file took the old one's place in its own directory.
+    EXPECT_EQ(namesIn(rt).count(".top.bbs"), 0u);
+    for (const auto& entry : std::filesystem::directory_iterator(rt.path("shared")))
+        EXPECT_EQ(entry.path().filename(), "top.bbs");
 }
 
 }  // namespace

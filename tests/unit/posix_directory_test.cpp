@@ -63,7 +63,7 @@ TEST(PosixDirectory, SpellingsOfANameInByteOrder) {
     EXPECT_EQ(files.entryKind("none"), FileService::EntryKind::kNone);
 }
 
-TEST(PosixDirectory, ResolvedPathFollowsTheDirectoryButNotTheLastName) {
+TEST(PosixDirectory, TargetPathFollowsEveryLinkAsFarAsThePathExists) {
     ScriptedRuntime rt;
     FileService& files = rt.files();
     const std::string home = std::filesystem::canonical(rt.directory()).string();
@@ -71,6 +71,10 @@ TEST(PosixDirectory, ResolvedPathFollowsTheDirectoryButNotTheLastName) {
     std::filesystem::create_directory(rt.path("sub"));
     std::filesystem::create_directory_symlink(".", rt.path("here"));
     std::filesystem::create_symlink("crapuser.dat", rt.path("link.bbs"));
+    std::filesystem::create_symlink("sub/../link.bbs", rt.path("chain.bbs"));
+    std::filesystem::create_symlink(home + "/sub/gone.dat", rt.path("dangling.dat"));
+    std::filesystem::create_symlink("loop.b", rt.path("loop.a"));
+    std::filesystem::create_symlink("loop.a", rt.path("loop.b"));
     const struct {
         std::string path;
         std::string resolved;
@@ -80,10 +84,14 @@ TEST(PosixDirectory, ResolvedPathFollowsTheDirectoryButNotTheLastName) {
         {"here/here/crapuser.dat", home + "/crapuser.dat"},
         {"../" + folder + "/crapuser.dat", home + "/crapuser.dat"},
         {home + "//sub/./x", home + "/sub/x"},
-        {"link.bbs", home + "/link.bbs"},
+        {"link.bbs", home + "/crapuser.dat"},
+        {"here/chain.bbs", home + "/crapuser.dat"},
+        {"dangling.dat", home + "/sub/gone.dat"},
         {"missing/../crapuser.dat", home + "/crapuser.dat"},
+        // A loop ends somewhere in it; opening it fails as a loop.
+        {"loop.a", home + "/loop.a"},
     };
-    for (const auto& c : cases) EXPECT_EQ(files.resolvedPath(c.path), c.resolved) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(files.targetPath(c.path), c.resolved) << c.path;
 }
 
 }  // namespace
