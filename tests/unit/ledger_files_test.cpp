@@ -86,6 +86,20 @@ TEST(LedgerFiles, AnUpperCaseLedgerIsKeptAtANewMonthUnderItsOwnCase) {
     EXPECT_FALSE(std::filesystem::exists(rt.path("CRAPUSER.DAT")));
 }
 
+// A ledger the nodes share through a link: the call's play and the new
+// month land in the shared directory, and the link stays a link.
+TEST(LedgerFiles, ALinkedLedgerIsKeptAtANewMonthWhereTheLinkLeads) {
+    ScriptedRuntime rt("LOCAL");
+    std::filesystem::create_directory(rt.path("shared"));
+    const std::string may = recordBytes("SYSOP", "05-14-1992", 3, 300);
+    writeFile(rt, "shared/crapuser.dat", may);
+    std::filesystem::create_symlink("shared/crapuser.dat", rt.path("crapuser.dat"));
+    EXPECT_EQ(playLocally(rt), ExitStatus::kOrderly);
+    EXPECT_TRUE(std::filesystem::is_symlink(rt.path("crapuser.dat")));
+    EXPECT_EQ(rt.fileBytes("shared/crapuser-1992-05.dat"), may);
+    EXPECT_EQ(rt.fileBytes("shared/crapuser.dat"), recordBytes("SYSOP", kToday, 1, 250));
+}
+
 void writeConfig(const ScriptedRuntime& rt, const std::string& bulletin,
                  const std::string& scoreFile) {
     writeFile(rt, "door.cfg",
