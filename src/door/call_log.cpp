@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "call/failure_log.h"
 #include "platform/door_failure.h"
 #include "platform/file_guard.h"
 #include "text/log_field.h"
@@ -53,8 +54,8 @@ std::string CallLog::head() {
            " pid=" + std::to_string(runtime_.processId());
 }
 
-void CallLog::logStart(const CallContext& call) {
-    append(head() + " start version=" + call.programVersion);
+void CallLog::logStart(CallContext& call) {
+    append(call, head() + " start version=" + call.programVersion);
 }
 
 void CallLog::logEnd(CallContext& call, const Standing& standing, ExitStatus status,
@@ -77,13 +78,12 @@ void CallLog::logEnd(CallContext& call, const Standing& standing, ExitStatus sta
     line += " ended=" + LogField::quoted(endWord(status, call));
     const std::string& reason = why.empty() ? call.failureLine : why;
     if (!reason.empty()) line += " why=" + LogField::quoted(reason);
-    append(line);
-    // Told once, even when the start and the end both failed, and after
-    // what ended the call.
+    append(call, line);
+    // After what ended the call.
     if (!failed_.empty()) call.endNotes.push_back(failed_);
 }
 
-void CallLog::append(const std::string& line) {
+void CallLog::append(CallContext& call, const std::string& line) {
     FileService& files = runtime_.files();
     try {
         whileDoing("write the call log", path_, [&] {
@@ -91,7 +91,10 @@ void CallLog::append(const std::string& line) {
             files.write(log.handle(), line + "\n");
         });
     } catch (const DoorFailure& failure) {
-        if (failed_.empty()) failed_ = failure.sysopLine();
+        // Told once, even when the start and the end both failed.
+        if (!failed_.empty()) return;
+        failed_ = failure.sysopLine();
+        FailureLog::logExtraFailed(runtime_, call, failed_);
     }
 }
 

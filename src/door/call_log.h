@@ -13,7 +13,8 @@ namespace rattlebone {
 // end of each call, so that a sysop can tell from one file what every call
 // did, on which node, and why it ended. Each line is written whole by one
 // append and flushed to the disk; a log that cannot be written takes
-// nothing from the call, and the sysop is told on standard error.
+// nothing from the call, and the sysop is told on standard error and in
+// door.ERR.
 //
 //   1992-06-15 10:00:00 pid=4242 start version=1.5
 //   1992-06-15 10:03:12 pid=4242 end node=2 caller="JANE CALLER" line=socket
@@ -37,10 +38,11 @@ class CallLog {
     // `path` "" is rattlebone.log in the door's directory.
     CallLog(RuntimeServices& runtime, std::string path);
 
-    void logStart(const CallContext& call);
+    void logStart(CallContext& call);
     // `why`, when not empty, replaces the failure's own line (an internal
     // error that is no failure of a service). A line of the log that could
-    // not be written is told in the call's end notes here.
+    // not be written is told as an extra the call did without (see
+    // FailureLog::noteExtraFailed).
     void logEnd(CallContext& call, const Standing& standing, ExitStatus status,
                 const std::string& why = {});
 
@@ -50,7 +52,7 @@ class CallLog {
   private:
     // The date and time and the process: the head of every line.
     std::string head();
-    void append(const std::string& line);
+    void append(CallContext& call, const std::string& line);
 
     RuntimeServices& runtime_;
     std::string path_;

@@ -16,7 +16,7 @@ CallParts::CallParts(RuntimeServices& runtime, const CallOptions& options)
       errorTrap(runtime, context, terminal, timeKeeper, closing, doorExit),
       sysopKeys(runtime, context, keyTraps, terminal, editor, statusBar, link, timeKeeper, closing,
                 callerKeys),
-      bulletins(runtime, config.bulletinFile, config.scoreFile, webPage),
+      bulletins(runtime, context, config.bulletinFile, config.scoreFile, webPage),
       ledger(runtime, context, config.bulletinFile, config.scoreFile, keyTraps, supervisor,
              bulletins),
       admission(context, terminal, keyTraps, closing, ledger),
@@ -26,6 +26,7 @@ CallParts::CallParts(RuntimeServices& runtime, const CallOptions& options)
       game(runtime, context, terminal, editor, diceView, instructions, ledger) {
     context.utf8 = options.utf8;
     webPage.file = options.webPage;
+    webPage.extra = true;
     context.telnet = options.telnet;
 }
 

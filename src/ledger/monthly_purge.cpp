@@ -1,6 +1,6 @@
 #include "ledger/monthly_purge.h"
 
-#include "call/door_files.h"
+#include "call/failure_log.h"
 #include "ledger/ledger_files.h"
 #include "ledger/player_record.h"
 #include "platform/file_guard.h"
@@ -152,10 +152,8 @@ void MonthlyPurge::note(const Kept& kept) {
     if (kept.bulletins.size() == 2)
         line += ", the score bulletins as " + kept.bulletins[0].second + " and " +
                 kept.bulletins[1].second;
-    whileDoing("write the failure log", DoorFiles::kFailureLog, [&] {
-        FileGuard log(files_, files_.openAppend(DoorFiles::kFailureLog));
-        files_.write(log.handle(), line + "\r\n");
-    });
+    whileDoing("write the failure log", FailureLog::kFileName,
+               [&] { FailureLog::append(files_, line); });
 }
 
 }  // namespace rattlebone

@@ -223,6 +223,8 @@ constexpr NumberedFile kFiles[] = {
     {201, "platform/path_clash.h"},
     {202, "door/output_paths.cpp"},
     {203, "door/output_paths.h"},
+    {204, "call/failure_log.cpp"},
+    {205, "call/failure_log.h"},
 };
 
 // The table's name within `path`: its last two parts, or the last one alone

@@ -1,6 +1,7 @@
 #include "runtime/posix_runtime.h"
 
 #include <poll.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +77,12 @@ void PosixRuntime::ensureConsole() {
 
 long PosixRuntime::processId() {
     return static_cast<long>(::getpid());
+}
+
+void PosixRuntime::systemLog(const std::string& line) {
+    ::openlog("rattlebone", LOG_PID, LOG_USER);
+    ::syslog(LOG_WARNING, "%s", line.c_str());
+    ::closelog();
 }
 
 bool PosixRuntime::hasLocalConsole() const {

@@ -56,6 +56,7 @@ class PosixRuntime final : public RuntimeServices {
     void runShell(Where where = Where::current()) override;
     std::string commandLine() override { return commandLine_; }
     long processId() override;
+    void systemLog(const std::string& line) override;
     void waitForInput(double maxSeconds) override;
     int pauseFor(int steps) override;
     void sleepFor(double seconds) override;

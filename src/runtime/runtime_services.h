@@ -49,6 +49,9 @@ class RuntimeServices {
     // The door's process id, which tells the calls of several nodes apart
     // in a log they share.
     virtual long processId() = 0;
+    // One line in the system's log (syslog, as the "rattlebone" program):
+    // the trace a call leaves when it can write no file of its own.
+    virtual void systemLog(const std::string& line) = 0;
 
     // Blocks until a local key or a caller's byte may be waiting, the
     // caller hangs up, a signal arrives, or `maxSeconds` have passed

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "call/failure_log.h"
 #include "ledger/ledger_files.h"
 #include "ledger/ledger_lock.h"
 #include "ledger/player_record.h"
@@ -34,6 +35,8 @@ void BulletinPublisher::afterStore() {
         {[this](int handle, double seconds) { return runtime_.waitForLock(handle, seconds); }, {}});
     lock.acquireOrFail();
     if (stillTheLedger(read)) replacements.putInPlace();
+    for (const std::string& failed : replacements.extrasFailed())
+        FailureLog::noteExtraFailed(runtime_, call_, failed + "; the play is stored");
 }
 
 bool BulletinPublisher::stillTheLedger(const FileService::Identity& read) {

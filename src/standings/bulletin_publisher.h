@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "call/call_context.h"
 #include "ledger/store_follow_up.h"
 #include "platform/file_service.h"
 #include "runtime/runtime_services.h"
@@ -20,13 +21,17 @@ namespace rattlebone {
 // bulletins to last month's names: files made from last month's ledger
 // would then stand as the new month's. They are dropped instead, and the
 // next store writes the month's own.
+//
+// The web page is an extra: one that cannot be written is told to the
+// sysop (see FailureLog::noteExtraFailed) and the call goes on.
 class BulletinPublisher : public StoreFollowUp {
   public:
     // The names are read at each store, so the configuration may be read
     // after this is made; an empty name is a file not kept.
-    BulletinPublisher(RuntimeServices& runtime, const std::string& bulletinFile,
+    BulletinPublisher(RuntimeServices& runtime, CallContext& call, const std::string& bulletinFile,
                       const std::string& scoreFile, const StandingsPage::Target& webPage)
         : runtime_(runtime),
+          call_(call),
           bulletinFile_(bulletinFile),
           scoreFile_(scoreFile),
           webPage_(webPage) {}
@@ -39,6 +44,7 @@ class BulletinPublisher : public StoreFollowUp {
     bool stillTheLedger(const FileService::Identity& read);
 
     RuntimeServices& runtime_;
+    CallContext& call_;
     const std::string& bulletinFile_;
     const std::string& scoreFile_;
     const StandingsPage::Target& webPage_;

@@ -9,19 +9,24 @@ ReplacementSet::~ReplacementSet() {
 }
 
 void ReplacementSet::add(std::string_view doing, const std::string& path,
-                         std::string_view contents) {
-    whileDoing(doing, path, [&] {
-        const int handle = files_.openReplacement(path);
-        try {
-            files_.write(handle, contents);
-            // On the disk now, so that putting it in place is a rename.
-            files_.flushReplacement(handle);
-            pending_.push_back({std::string(doing), path, handle});
-        } catch (...) {
-            files_.close(handle);
-            throw;
-        }
-    });
+                         std::string_view contents, Need need) {
+    try {
+        whileDoing(doing, path, [&] {
+            const int handle = files_.openReplacement(path);
+            try {
+                files_.write(handle, contents);
+                // On the disk now, so that putting it in place is a rename.
+                files_.flushReplacement(handle);
+                pending_.push_back({std::string(doing), path, handle, need});
+            } catch (...) {
+                files_.close(handle);
+                throw;
+            }
+        });
+    } catch (const DoorFailure& failure) {
+        if (need == Need::kRequired) throw;
+        extrasFailed_.push_back(failure.sysopLine());
+    }
 }
 
 void ReplacementSet::putInPlace() {
@@ -29,6 +34,13 @@ void ReplacementSet::putInPlace() {
     for (std::size_t i = 0; i < files.size(); ++i) {
         try {
             whileDoing(files[i].doing, files[i].path, [&] { files_.putInPlace(files[i].handle); });
+        } catch (const DoorFailure& failure) {
+            if (files[i].need == Need::kExtra) {
+                extrasFailed_.push_back(failure.sysopLine());
+                continue;
+            }
+            pending_.assign(files.begin() + static_cast<std::ptrdiff_t>(i), files.end());
+            throw;
         } catch (...) {
             // This one and the rest go with the set, closed (closing the
             // one that failed again does nothing).

@@ -139,7 +139,9 @@ void ScoreBulletin::prepare(ReplacementSet& files, int ledgerHandle,
     if (!scoreFile.empty()) files.add("write the score file", scoreFile, plainText(list, asOf));
     if (!webPage.file.empty())
         StandingsPage::write(files, webPage.file,
-                             standingsOf(list, asOf, TopPlayers::shown(webPage.boardName)), ansi);
+                             standingsOf(list, asOf, TopPlayers::shown(webPage.boardName)), ansi,
+                             webPage.extra ? ReplacementSet::Need::kExtra
+                                           : ReplacementSet::Need::kRequired);
 }
 
 void ScoreBulletin::publish(int ledgerHandle, const std::string& bulletinFile,

@@ -218,9 +218,10 @@ std::string StandingsPage::jsonPathFor(const std::string& pageFile) {
 }
 
 void StandingsPage::write(ReplacementSet& files, const std::string& pageFile,
-                          const Standings& standings, std::string_view ansiBulletin) {
-    files.add("write the web page", pageFile, html(standings, ansiBulletin));
-    files.add("write the standings' JSON file", jsonPathFor(pageFile), json(standings));
+                          const Standings& standings, std::string_view ansiBulletin,
+                          ReplacementSet::Need need) {
+    files.add("write the web page", pageFile, html(standings, ansiBulletin), need);
+    files.add("write the standings' JSON file", jsonPathFor(pageFile), json(standings), need);
 }
 
 void StandingsPage::writeFromLedger(FileService& files, Clock& clock, int ledgerHandle,

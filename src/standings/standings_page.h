@@ -23,6 +23,9 @@ class StandingsPage {
     struct Target {
         std::string file;       // the page; "" writes none
         std::string boardName;  // CP437, as configuration line 1 holds it
+        // A page the door keeps beside the bulletins (--web) is an extra: one
+        // that cannot be written fails nothing else.
+        bool extra = false;
     };
 
     // The page, for the ANSI bulletin's bytes `ansiBulletin`.
@@ -34,9 +37,11 @@ class StandingsPage {
     static std::string jsonPathFor(const std::string& pageFile);
 
     // Writes the new page and its JSON file into `files`, to be put in
-    // place whole; a failure is raised like any other file failure.
+    // place whole; a failure is raised like any other file failure, or for
+    // an extra kept in the set's failures.
     static void write(ReplacementSet& files, const std::string& pageFile,
-                      const Standings& standings, std::string_view ansiBulletin);
+                      const Standings& standings, std::string_view ansiBulletin,
+                      ReplacementSet::Need need = ReplacementSet::Need::kRequired);
 
     // The page and its JSON file of the ledger open at `ledgerHandle`, made
     // up on the clock's date, the bulletins left alone: for the sysop's

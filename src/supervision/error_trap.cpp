@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "call/door_exit.h"
-#include "platform/file_guard.h"
+#include "call/failure_log.h"
 #include "supervision/time_keeper.h"
 #include "terminal/closing_sequence.h"
 #include "terminal/terminal.h"
@@ -42,9 +42,7 @@ std::string ErrorTrap::failureLogLine(int code, std::uint32_t location) {
 }
 
 void ErrorTrap::appendFailureLog(int code, std::uint32_t location) {
-    FileService& files = runtime_.files();
-    FileGuard log(files, files.openAppend(kLogFile));
-    files.write(log.handle(), failureLogLine(code, location) + "\r\n");
+    FailureLog::append(runtime_.files(), failureLogLine(code, location));
 }
 
 void ErrorTrap::handle(const DoorFailure& failure) {
@@ -77,6 +75,10 @@ bool ErrorTrap::logFailure(const DoorFailure& failure) {
         return true;
     } catch (const DoorFailure& log) {
         note(log);
+        // A door directory the door cannot write: the failure still leaves
+        // a trace where the sysop can find it.
+        runtime_.systemLog(failureLogLine(failure.code, failure.location) + ": " +
+                           failure.sysopLine() + " (" + log.sysopLine() + ")");
         return false;
     }
 }

@@ -292,10 +292,18 @@ TEST_P(StorageFaults, FailOnceThroughTheErrorTrapAndKeepEveryRecord) {
     EXPECT_TRUE(call.line.contains("Now Returning to BBS")) << call.line.dump();
     expectSaid(call.door.standardError(), fault, call.directory().path().string());
     if (*fault.logLine) {
-        // One new line, and the earlier ones kept.
+        // One new failure line, and the earlier ones kept; a call log the
+        // fault kept from being written is a note line before it.
         std::string log = call.directory().read("door.ERR");
         ASSERT_EQ(log.substr(0, logBefore.size()), logBefore);
         std::string added = log.substr(logBefore.size());
+        const std::string note = "Rattlebone NOTE on ";
+        if (added.starts_with(note)) {
+            const std::size_t end = added.find("\r\n");
+            EXPECT_NE(added.substr(0, end).find(": cannot write the call log "), std::string::npos)
+                << added;
+            added.erase(0, end + 2);
+        }
         EXPECT_EQ(added.rfind(fault.logLine, 0), 0u) << added;
         EXPECT_EQ(added.find("\r\n"), added.size() - 2) << added;
         EXPECT_TRUE(call.console.contains("Now Returning to BBS")) << call.console.dump();

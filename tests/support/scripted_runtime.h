@@ -138,6 +138,7 @@ class ScriptedRuntime final : public RuntimeServices {
     void runShell(Where where = Where::current()) override;
     std::string commandLine() override { return commandLine_; }
     long processId() override { return pid; }
+    void systemLog(const std::string& line) override { systemLogLines.push_back(line); }
     void waitForInput(double maxSeconds) override;
     int pauseFor(int steps) override;
     void sleepFor(double seconds) override;
@@ -188,6 +189,7 @@ class ScriptedRuntime final : public RuntimeServices {
     bool screenContains(const std::string& utf8) const;
 
     long pid = 4242;         // the door's process id
+    std::vector<std::string> systemLogLines;  // what the door sent to the system log
     double pollStep = 0.01;  // seconds a wait advances at the least
     double pauseStepSeconds = 0.001;
     double limitSeconds = 6 * 3600;  // a script that runs longer is a test failure

@@ -126,19 +126,38 @@ TEST(CallLog, GoesWhereTheSysopPointsIt) {
 }
 
 // A log that cannot be written takes nothing from the call: the play is
-// stored, the status is the play's, and the sysop is told once, last.
+// stored, the status is the play's, and the sysop is told once, last, and
+// by a line of door.ERR, or of the system log when door.ERR cannot be
+// written either.
 TEST(CallLog, ALogThatCannotBeWrittenIsToldOnceAndSpoilsNothing) {
-    ScriptedRuntime rt("LOCAL");
-    std::filesystem::create_directory(rt.path("rattlebone.log"));
-    rt.typeLocal("y\r\rq\r");
-    DoorCall call(rt);
-    EXPECT_EQ(call.run(), ExitStatus::kOrderly);
-    EXPECT_EQ(call.endNotes(),
-              std::vector<std::string>{"cannot write the call log " + rt.path("rattlebone.log") +
-                                       ": Is a directory"});
-    EXPECT_EQ(rt.fileBytes("crapuser.dat").size(), PlayerRecord::kSize);
-    EXPECT_TRUE(rt.screenContains("Now Returning to BBS"));
-    EXPECT_FALSE(std::filesystem::exists(rt.path("door.ERR")));
+    for (bool failureLogToo : {false, true}) {
+        SCOPED_TRACE(failureLogToo ? "door.ERR unwritable too" : "door.ERR writable");
+        ScriptedRuntime rt("LOCAL");
+        std::filesystem::create_directory(rt.path("rattlebone.log"));
+        if (failureLogToo) std::filesystem::create_directory(rt.path("door.ERR"));
+        rt.typeLocal("y\r\rq\r");
+        DoorCall call(rt);
+        EXPECT_EQ(call.run(), ExitStatus::kOrderly);
+        const std::string said =
+            "cannot write the call log " + rt.path("rattlebone.log") + ": Is a directory";
+        EXPECT_EQ(call.endNotes(), std::vector<std::string>{said});
+        EXPECT_EQ(rt.fileBytes("crapuser.dat").size(), PlayerRecord::kSize);
+        EXPECT_TRUE(rt.screenContains("Now Returning to BBS"));
+        const std::string head = "Rattlebone NOTE on 06-15-1992 at ";
+        if (failureLogToo) {
+            ASSERT_EQ(rt.systemLogLines.size(), 1u);
+            EXPECT_TRUE(rt.systemLogLines[0].starts_with(head)) << rt.systemLogLines[0];
+            EXPECT_NE(rt.systemLogLines[0].find(": " + said + " (cannot write the failure log "),
+                      std::string::npos)
+                << rt.systemLogLines[0];
+        } else {
+            const std::string log = rt.fileBytes("door.ERR");
+            EXPECT_TRUE(log.starts_with(head)) << log;
+            EXPECT_TRUE(log.ends_with(": " + said + "\r\n")) << log;
+            EXPECT_EQ(log.find("\r\n"), log.size() - 2) << log;
+            EXPECT_TRUE(rt.systemLogLines.empty());
+        }
+    }
 }
 
 // The summary for the sysop's standard output: only for a game at the

@@ -201,23 +201,40 @@ TEST(StandingsPage, EveryStoredPlayWritesThePageWhenAsked) {
     }
 }
 
-// The page is written after the play is stored, like the bulletins: one
-// that cannot be written is a failure logged in door.ERR.
-TEST(StandingsPage, UnwritablePageIsReportedAfterThePlayIsStored) {
-    ScriptedRuntime rt;
-    std::filesystem::create_directory(rt.path("standings.html"));
-    rt.typeLocal("y\r\rq\r");
-    CallOptions options;
-    options.webPage = "standings.html";
-    {
+// The page is written after the play is stored, like the bulletins, but it
+// is an extra: one that cannot be written is told to the sysop on standard
+// error and in door.ERR, and the call ends as it would have.
+TEST(StandingsPage, UnwritablePageIsToldAndTheCallEndsNormally) {
+    const struct {
+        const char* what;
+        const char* page;
+        const char* why;
+    } cases[] = {
+        {"a directory in its place", "standings.html", "standings.html: Is a directory"},
+        {"a directory that is not there", "nowhere/standings.html",
+         "nowhere/standings.html: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedRuntime rt;
+        std::filesystem::create_directory(rt.path("standings.html"));
+        rt.typeLocal("y\r\rq\r");
+        CallOptions options;
+        options.webPage = c.page;
         DoorCall call(rt, options);
-        EXPECT_EQ(call.run(), ExitStatus::kFailure);
+        EXPECT_EQ(call.run(), ExitStatus::kOrderly);
+        EXPECT_EQ(rt.fileBytes("crapuser.dat").size(), PlayerRecord::kSize);
+        EXPECT_NE(rt.fileBytes("RATLBONE.BBS").find("SYSOP"), std::string::npos);
+        ASSERT_FALSE(call.endNotes().empty());
+        const std::string note = call.endNotes()[0];
+        EXPECT_TRUE(note.starts_with("cannot write the web page ")) << note;
+        EXPECT_TRUE(note.ends_with(std::string(c.why) + "; the play is stored")) << note;
+        const std::string log = rt.fileBytes("door.ERR");
+        EXPECT_TRUE(log.starts_with("Rattlebone NOTE on 06-15-1992 at ")) << log;
+        EXPECT_NE(log.find(note + "\r\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        EXPECT_TRUE(std::filesystem::is_empty(rt.path("standings.html")));
     }
-    EXPECT_EQ(rt.fileBytes("crapuser.dat").size(), PlayerRecord::kSize);
-    EXPECT_NE(rt.fileBytes("RATLBONE.BBS").find("SYSOP"), std::string::npos);
-    EXPECT_NE(rt.fileBytes("door.ERR").find("Rattlebone ERROR 75 at line"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::is_empty(rt.path("standings.html")));
-    EXPECT_FALSE(std::filesystem::exists(rt.path("standings.json")));
 }
 
 }  // namespace
