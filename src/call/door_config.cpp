@@ -4,6 +4,19 @@
 
 namespace rattlebone {
 
+std::string DoorConfig::linesFrom(int first) {
+    static const char* const kWhat[kLines] = {
+        "the board's name",       "the sysop's name",    "a line the door does not use",
+        "the drop file's path",   "the drop file's kind", "the score bulletin's file",
+        "the score file",         "the plays a day",      "the locked speed, or NO"};
+    std::string text;
+    for (int line = first; line <= kLines; ++line) {
+        if (!text.empty()) text += line == kLines ? " and " : ", ";
+        text += "line " + std::to_string(line) + " (" + kWhat[line - 1] + ")";
+    }
+    return text;
+}
+
 DoorConfig DoorConfig::forLocalCall() {
     DoorConfig config;
     config.bulletinFile = "RATLBONE.BBS";
@@ -12,11 +25,28 @@ DoorConfig DoorConfig::forLocalCall() {
 }
 
 DoorConfig readConfig(FileService& files, const std::string& path) {
-    std::string lines[9];
-    whileDoing("read the configuration", path, [&] {
-        FileGuard file(files, files.openTextInput(path));
-        for (auto& line : lines) line = files.readLine(file.handle());
-    });
+    std::string lines[DoorConfig::kLines];
+    int read = 0;
+    try {
+        whileDoing("read the configuration", path, [&] {
+            FileGuard file(files, files.openTextInput(path));
+            for (auto& line : lines) {
+                line = files.readLine(file.handle());
+                ++read;
+            }
+        });
+    } catch (DoorFailure& failure) {
+        if (failure.code == FailureCode::kFileNotFound)
+            failure.advice = "give the path of the door's configuration file (the sample is "
+                             "examples/door.cfg)";
+        if (failure.code == FailureCode::kInputPastEnd) {
+            failure.reason = "it has " + std::to_string(read) +
+                             (read == 1 ? " line" : " lines") + ", and the door reads " +
+                             std::to_string(DoorConfig::kLines);
+            failure.advice = "add " + DoorConfig::linesFrom(read + 1);
+        }
+        throw;
+    }
     DoorConfig config;
     config.bbsName = lines[0];
     config.dropFilePath = lines[3];

@@ -17,12 +17,18 @@ struct DoorConfig {
     std::string lockedSpeed;   // line 9: "NO" (any case) when the port speed is not locked
     std::string path;          // the file these lines were read from ("" in a LOCAL call)
 
+    static constexpr int kLines = 9;
+
     // The names a LOCAL call uses, where no file is read.
     static DoorConfig forLocalCall();
+    // The lines from `first` to the ninth, each with what it holds, for a
+    // sysop whose file is short: "line 8 (the plays a day) and line 9 (...)".
+    static std::string linesFrom(int first);
 };
 
 // Reads the first nine lines of the configuration file; a file with fewer
-// lines raises "input past end of file".
+// lines raises "input past end of file", saying how many it has and which
+// lines to add.
 DoorConfig readConfig(FileService& files, const std::string& path);
 
 }  // namespace rattlebone

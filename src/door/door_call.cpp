@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "door/drop_file_reader.h"
+#include "door/drop_file_shape.h"
 #include "door/output_paths.h"
 #include "line/port_names.h"
 #include "text/cp437.h"
@@ -190,8 +191,8 @@ void DoorCall::openLink(const std::string& configPath) {
         failure.action = "read the drop file";
         failure.path = config.dropFilePath;
         failure.error = 0;
-        failure.reason = "line 5 of the configuration " + configPath + " names the kind \"" +
-                         config.bbsType + "\", none of WILDCAT, DOOR.SYS, PCBOARD, RBBS or DOOR32";
+        failure.reason = DropFileShape::unknownKind(configPath, config.bbsType);
+        failure.advice = DropFileShape::kKindAdvice;
         throw;
     }
 }

@@ -146,12 +146,20 @@ void DropFileReader::readDropFile(const DoorConfig& given, CallContext& call) {
     DoorConfig config = given;
     config.dropFilePath =
         FileSpellings::find(files_, given.dropFilePath).value_or(given.dropFilePath);
-    whileDoing("read the drop file", config.dropFilePath, [&] {
-        DropFileShape::requireKind(files_, config.dropFilePath, *kind,
-                                   config.path.empty() ? "the configuration" : config.path,
-                                   config.bbsType);
-        readKind(*kind, config, call);
-    });
+    const std::string configPath = config.path.empty() ? "the configuration" : config.path;
+    try {
+        whileDoing("read the drop file", config.dropFilePath, [&] {
+            DropFileShape::requireKind(files_, config.dropFilePath, *kind, configPath,
+                                       config.bbsType);
+            readKind(*kind, config, call);
+        });
+    } catch (DoorFailure& failure) {
+        if (failure.code == FailureCode::kFileNotFound && failure.advice.empty())
+            failure.advice = "line 4 of " + configPath +
+                             " (or --dropfile) must name the drop file the board writes for "
+                             "the call";
+        throw;
+    }
     // Some boards pad a name with NUL bytes (a C string in a fixed field):
     // the name is the same without them, and none reaches the ledger.
     std::erase(call.callerName, '\0');

@@ -140,10 +140,21 @@ void DropFileShape::requireKind(FileService& files, const std::string& path, Dro
         kind == DropFileKind::kPcBoard ? ofRecordFile(files, path) : ofTextFile(files, path);
     const std::optional<DropFileKind> plain = plainKind(sample);
     if (!plain || *plain == kind) return;
-    raiseFailure(FailureCode::kBadFileMode,
-                 configPath + " line 5 says " + kindText + ", but the file looks like a " +
-                     fileName(*plain) + " file (kind " + kindName(*plain) + ")",
-                 files.shownPath(path));
+    try {
+        raiseFailure(FailureCode::kBadFileMode,
+                     "line 5 of " + configPath + " says " + kindText + " but " + path + " is a " +
+                         fileName(*plain) + " file",
+                     files.shownPath(path));
+    } catch (DoorFailure& failure) {
+        failure.advice = "set line 5 to " + std::string(kindName(*plain));
+        throw;
+    }
+}
+
+std::string DropFileShape::unknownKind(const std::string& configPath,
+                                       const std::string& bbsType) {
+    return "line 5 of the configuration " + configPath + " names the kind \"" + bbsType +
+           "\", none of WILDCAT, DOOR.SYS, PCBOARD, RBBS or DOOR32";
 }
 
 const char* DropFileShape::fileName(DropFileKind kind) {

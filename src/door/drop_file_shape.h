@@ -46,6 +46,12 @@ class DropFileShape {
     static void requireKind(FileService& files, const std::string& path, DropFileKind kind,
                             const std::string& configPath, const std::string& kindText);
 
+    // Line 5 naming no kind the door reads, as the sysop is told of it, and
+    // what to do about it.
+    static std::string unknownKind(const std::string& configPath, const std::string& bbsType);
+    static constexpr const char* kKindAdvice =
+        "set line 5 to the kind of drop file the board writes";
+
     // The file a kind's BBS writes ("CALLINFO.BBS") and the name line 5
     // gives the kind ("WILDCAT").
     static const char* fileName(DropFileKind kind);

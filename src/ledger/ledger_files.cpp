@@ -1,5 +1,7 @@
 #include "ledger/ledger_files.h"
 
+#include <cerrno>
+
 #include "ledger/player_record.h"
 #include "platform/file_spellings.h"
 
@@ -15,8 +17,14 @@ std::string LedgerFiles::name(FileService& files) {
 
 int LedgerFiles::open(FileService& files) {
     const std::string ledger = name(files);
-    return whileDoing("open the ledger", ledger,
-                      [&] { return files.openRecordFile(ledger, PlayerRecord::kSize); });
+    try {
+        return whileDoing("open the ledger", ledger,
+                          [&] { return files.openRecordFile(ledger, PlayerRecord::kSize); });
+    } catch (DoorFailure& failure) {
+        if (failure.error == EACCES || failure.error == EROFS)
+            failure.advice = kWritableAdvice;
+        throw;
+    }
 }
 
 }  // namespace rattlebone

@@ -17,6 +17,10 @@ class LedgerFiles {
     // The lock every change to the ledger holds, a file beside it (see
     // PlayerLedger).
     static constexpr const char* kLockName = "crapuser.lck";
+    // What a sysop does when the ledger cannot be made or written.
+    static constexpr const char* kWritableAdvice =
+        "the door's directory must be writable by the user the board runs the door as (the "
+        "ledger, its lock file, door.ERR and the call log are kept there)";
 
     // The ledger's name as it is on disk: crapuser.dat itself when it is
     // there, else the first of its other spellings in byte order (upper

@@ -25,6 +25,7 @@ std::string DoorFailure::sysopLine() const {
         line += std::strerror(error);
     else
         line += failureName(code);
+    if (!advice.empty()) line += ": " + advice;
     return line;
 }
 

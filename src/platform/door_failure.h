@@ -67,12 +67,13 @@ struct DoorFailure {
     std::string path;            // the file or the line; "" when none
     int error = 0;               // the errno value behind it, 0 when the system gave none
     std::string reason;          // the door's own reason where no errno applies
+    std::string advice;          // what the sysop does about it; "" when nothing is said
 
     // Names what the door was doing (and the path, where the failure names
     // none), unless a step nearer the fault has named it already.
     void describe(std::string_view doing, std::string_view file = {});
     // The sysop's line: "cannot read the drop file /bbs/node1/DOOR.SYS: No
-    // such file or directory".
+    // such file or directory", then what to do about it where that is known.
     std::string sysopLine() const;
 };
 

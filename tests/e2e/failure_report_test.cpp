@@ -72,7 +72,9 @@ std::vector<std::string> withDropFile(RemoteDoor& call, const std::string& path)
 
 const Failure kFailures[] = {
     {"MissingDropFile", [](RemoteDoor& call) { return withDropFile(call, "/bbs/node1/DOOR.SYS"); },
-     "cannot read the drop file /bbs/node1/DOOR.SYS: No such file or directory", 53,
+     "cannot read the drop file /bbs/node1/DOOR.SYS: No such file or directory: line 4 of "
+     "door.cfg (or --dropfile) must name the drop file the board writes for the call",
+     53,
      "File not found"},
     {"DropFileIsDevZero", [](RemoteDoor& call) { return withDropFile(call, "/dev/zero"); },
      "cannot read the drop file /dev/zero: it is a character device, not a regular file", 75,
@@ -105,15 +107,16 @@ const Failure kFailures[] = {
          return call.arguments();
      },
      "cannot read the drop file DOOR.SYS: line 5 of the configuration door.cfg names the kind "
-     "\"DOOR.SIS\", none of WILDCAT, DOOR.SYS, PCBOARD, RBBS or DOOR32",
+     "\"DOOR.SIS\", none of WILDCAT, DOOR.SYS, PCBOARD, RBBS or DOOR32: set line 5 to the kind "
+     "of drop file the board writes",
      52, "BAD FILE NAME OR NUMBER"},
     {"DropFileOfAnotherKind",
      [](RemoteDoor& call) {
          call.directory().write("door.cfg", configFor("DOOR32"));
          return call.arguments();
      },
-     "cannot read the drop file DIR/DOOR.SYS: door.cfg line 5 says DOOR32, but the file looks "
-     "like a DOOR.SYS file (kind DOOR.SYS)",
+     "cannot read the drop file DIR/DOOR.SYS: line 5 of door.cfg says DOOR32 but DOOR.SYS is a "
+     "DOOR.SYS file: set line 5 to DOOR.SYS",
      54, "Error 54 IN LINE"},
     {"MissingCallerDevice",
      [](RemoteDoor&) {

@@ -261,7 +261,11 @@ TEST(LedgerBulletins, AMissingOrShortConfigurationIsSaid) {
     EXPECT_EQ(shortFile.end, ProcessEnd::exited(78));
     EXPECT_EQ(shortFile.err, "rattlebone ledger: cannot read the configuration " +
                                  (door.directory() / "door.cfg").string() +
-                                 ": it ends before the lines the door reads\n");
+                                 ": it has 2 lines, and the door reads 9: add line 3 (a line "
+                                 "the door does not use), line 4 (the drop file's path), line 5 "
+                                 "(the drop file's kind), line 6 (the score bulletin's file), "
+                                 "line 7 (the score file), line 8 (the plays a day) and line 9 "
+                                 "(the locked speed, or NO)\n");
     EXPECT_FALSE(door.directory().exists("RATLBONE.BBS"));
 }
 

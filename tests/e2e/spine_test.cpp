@@ -221,7 +221,8 @@ TEST(ConfigFile, EightLinesFailThroughTheErrorTrap) {
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(1));
     EXPECT_EQ(door.standardError(), "rattlebone: cannot read the configuration " +
                                         (door.directory() / "door.cfg").string() +
-                                        ": it ends before the lines the door reads\n");
+                                        ": it has 8 lines, and the door reads 9: add line 9 "
+                                        "(the locked speed, or NO)\n");
 
     const std::string log = door.directory().read("door.ERR");
     EXPECT_TRUE(hasShape(log, "Rattlebone ERROR 62 at line * on ##-##-#### at ##:##:##\r\n"))

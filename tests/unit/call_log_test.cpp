@@ -139,7 +139,8 @@ const EndCase kEnds[] = {
       {"account", "-"},
       {"status", "1"},
       {"ended", "failure 53"},
-      {"why", "cannot read the configuration DIR/nowhere.cfg: No such file or directory"}}},
+      {"why", "cannot read the configuration DIR/nowhere.cfg: No such file or directory: give "
+              "the path of the door's configuration file (the sample is examples/door.cfg)"}}},
     // A failed call names the node and the caller the drop file gave.
     {"the caller's line failing to open",
      "door.cfg",

@@ -92,10 +92,10 @@ TEST(DropFileShape, EachKindsFileUnderEachOtherKindIsRefusedNamingBoth) {
             EXPECT_EQ(failure->code, FailureCode::kBadFileMode);
             const std::string path = std::filesystem::absolute(rig.rt.path("DROP.FIL")).string();
             EXPECT_EQ(failure->sysopLine(),
-                      "cannot read the drop file " + path + ": door.cfg line 5 says " +
-                          configured.line5 + ", but the file looks like a " +
-                          DropFileShape::fileName(file.kind) + " file (kind " +
-                          DropFileShape::kindName(file.kind) + ")");
+                      "cannot read the drop file " + path + ": line 5 of door.cfg says " +
+                          configured.line5 + " but DROP.FIL is a " +
+                          DropFileShape::fileName(file.kind) + " file: set line 5 to " +
+                          DropFileShape::kindName(file.kind));
             // Refused before any reader took a field from it.
             EXPECT_EQ(rig.context().callerName, "");
             EXPECT_EQ(rig.context().minutesLeft, "");
