@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/command_line_options.h"
+#include "door/door_check.h"
 #include "door/door_call.h"
 #include "runtime/posix_runtime.h"
 #include "tools/ledger_tool.h"
@@ -13,11 +14,35 @@
 using rattlebone::CommandLineOptions;
 using rattlebone::ExitStatus;
 
+namespace {
+
+// `rattlebone check [OPTIONS] CONFIG`: 0 when a call would start, 1 when
+// something is in the way, 64 for a malformed command line.
+int check(int argc, char** argv) {
+    CommandLineOptions options = CommandLineOptions::parse(argc, argv);
+    if (options.action != CommandLineOptions::Action::kRun || options.doorCommandLine.empty()) {
+        std::fprintf(stderr, "rattlebone check: %s; usage: rattlebone check [OPTIONS] CONFIG\n",
+                     options.error.empty() ? "the configuration file to check is missing"
+                                           : options.error.c_str());
+        return static_cast<int>(ExitStatus::kUsage);
+    }
+    rattlebone::PosixRuntime runtime(options.doorCommandLine, true, options.ports);
+    rattlebone::DoorCheck check(runtime, options.call, options.ports);
+    const bool sound = check.run(options.doorCommandLine, [](const std::string& line) {
+        std::fputs((line + "\n").c_str(), stdout);
+    });
+    return sound ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // The sysop's ledger tool runs before anything of a call is set up: no
     // screen, no caller's line.
     if (argc >= 2 && std::string(argv[1]) == "ledger")
         return rattlebone::LedgerTool::run(std::vector<std::string>(argv + 2, argv + argc));
+    // A dry run of a call's start, with the door's own options.
+    if (argc >= 2 && std::string(argv[1]) == "check") return check(argc - 1, argv + 1);
     CommandLineOptions options = CommandLineOptions::parse(argc, argv);
     switch (options.action) {
         case CommandLineOptions::Action::kHelp:

@@ -40,4 +40,10 @@ std::optional<std::string> serialDeviceFor(const SerialDeviceTable& devices,
     return it->second;
 }
 
+std::string unnamedPortReason(int number) {
+    const std::string port = "COM" + std::to_string(number);
+    return "no --port " + port + "=DEVICE says which device " + port + " is; add --port " + port +
+           "=- for the door's standard input and output, as Linux boards run doors";
+}
+
 }  // namespace rattlebone

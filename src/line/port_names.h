@@ -31,5 +31,7 @@ std::optional<int> comPortNumber(std::string_view name);
 // that is no COM port.
 std::optional<std::string> serialDeviceFor(const SerialDeviceTable& devices,
                                            std::string_view portName);
+// Why a COM port the table does not name cannot be opened, and what to do.
+std::string unnamedPortReason(int number);
 
 }  // namespace rattlebone

@@ -56,13 +56,7 @@ void PosixSerialPort::open(const std::string& openString, Where where) {
         if (!number) raiseFailure(FailureCode::kBadFileName, where);
         device = serialDeviceFor(devices_, request.portName);
         if (!device) {
-            const std::string port = "COM" + std::to_string(*number);
-            raiseFailure(FailureCode::kDeviceUnavailable,
-                         "no --port " + port + "=DEVICE says which device " + port +
-                             " is; add --port " + port +
-                             "=- for the door's standard input and output, as Linux boards "
-                             "run doors",
-                         {}, where);
+            raiseFailure(FailureCode::kDeviceUnavailable, unnamedPortReason(*number), {}, where);
         }
         standardStreams = *device == kStandardStreams;
     }

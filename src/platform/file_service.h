@@ -120,6 +120,10 @@ class FileService {
     virtual std::string targetPath(const std::string& path) = 0;
     // Which file is at `path`, links followed; none when nothing is there.
     virtual std::optional<Identity> identityOf(const std::string& path) = 0;
+    // Whether this process may write the file at `path`, or make it in its
+    // directory when it is not there, as the system's permissions stand
+    // (nothing is written to find out).
+    virtual bool mayWrite(const std::string& path) = 0;
     // A path as the sysop is told of it in a failure: the file the door
     // would open, named in full.
     virtual std::string shownPath(const std::string& path) const { return path; }

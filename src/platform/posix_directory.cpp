@@ -175,4 +175,13 @@ std::optional<FileService::Identity> PosixDirectory::identityOf(const std::strin
                                  static_cast<std::uint64_t>(info.st_ino)};
 }
 
+bool PosixDirectory::mayWrite(const std::string& resolved) {
+    const std::string target = targetPath(resolved);
+    if (::faccessat(AT_FDCWD, target.c_str(), F_OK, AT_EACCESS) == 0)
+        return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+    const std::string folder = folderOf(target);
+    return ::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK,
+                       AT_EACCESS) == 0;
+}
+
 }  // namespace rattlebone

@@ -29,6 +29,7 @@ class PosixDirectory {
     // to a file that may not be there.
     static std::string targetPath(const std::string& resolved);
     static std::optional<FileService::Identity> identityOf(const std::string& resolved);
+    static bool mayWrite(const std::string& resolved);
 };
 
 }  // namespace rattlebone

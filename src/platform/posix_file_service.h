@@ -75,6 +75,9 @@ class PosixFileService final : public FileService {
     std::optional<Identity> identityOf(const std::string& path) override {
         return PosixDirectory::identityOf(resolve(path));
     }
+    bool mayWrite(const std::string& path) override {
+        return PosixDirectory::mayWrite(resolve(path));
+    }
     std::string shownPath(const std::string& path) const override { return shown(resolve(path)); }
     void close(int handle) override;
     void closeAll() override;

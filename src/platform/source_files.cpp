@@ -225,6 +225,8 @@ constexpr NumberedFile kFiles[] = {
     {203, "door/output_paths.h"},
     {204, "call/failure_log.cpp"},
     {205, "call/failure_log.h"},
+    {206, "door/door_check.cpp"},
+    {207, "door/door_check.h"},
 };
 
 // The table's name within `path`: its last two parts, or the last one alone

@@ -66,6 +66,7 @@ class ForwardingFiles : public FileService {
     std::optional<Identity> identityOf(const std::string& p) override {
         return inner_.identityOf(p);
     }
+    bool mayWrite(const std::string& p) override { return inner_.mayWrite(p); }
     std::string shownPath(const std::string& p) const override { return inner_.shownPath(p); }
     void close(int h) override { inner_.close(h); }
     void closeAll() override { inner_.closeAll(); }

@@ -1,0 +1,138 @@
+#include "door/door_check.h"
+
+#include "call/door_files.h"
+#include "door/board_layout.h"
+#include "door/call_parts.h"
+#include "door/drop_file_kind.h"
+#include "door/drop_file_reader.h"
+#include "door/drop_file_shape.h"
+#include "door/output_paths.h"
+#include "ledger/ledger_files.h"
+#include "platform/file_spellings.h"
+#include "standings/standings_page.h"
+#include "text/text.h"
+
+namespace rattlebone {
+
+void DoorCheck::problem(const std::string& line) {
+    ++problems_;
+    (*say_)("problem: " + line);
+}
+
+void DoorCheck::note(const std::string& line) {
+    (*say_)("note: " + line);
+}
+
+bool DoorCheck::run(const std::string& configPath, const Say& say) {
+    say_ = &say;
+    problems_ = 0;
+    FileService& files = runtime_.files();
+    const bool local = Text::upperCase(configPath) == "LOCAL";
+    CallParts parts(runtime_, options_);
+    DoorConfig& config = parts.config;
+    bool read = true;
+    if (local) {
+        config = DoorConfig::forLocalCall();
+    } else {
+        try {
+            config = readConfig(files, configPath);
+        } catch (const DoorFailure& failure) {
+            problem(failure.sysopLine());
+            read = false;
+        }
+    }
+    if (read && !local) {
+        if (!options_.dropFilePath.empty()) config.dropFilePath = options_.dropFilePath;
+        if (!dropFileKindOf(config.bbsType)) {
+            std::string advice = DropFileShape::kKindAdvice;
+            const std::optional<std::string> drop = FileSpellings::find(files, config.dropFilePath);
+            if (drop) {
+                const auto kind = DropFileShape::plainKind(DropFileShape::ofTextFile(files, *drop));
+                if (kind) advice = "set line 5 to " + std::string(DropFileShape::kindName(*kind));
+            }
+            problem(DropFileShape::unknownKind(configPath, config.bbsType) + ": " + advice);
+        } else {
+            try {
+                DropFileReader(files, parts.terminal, runtime_.serial(),
+                               BoardLayout(options_.bbs, options_.realNames))
+                    .readDropFile(config, parts.context);
+                checkLine(parts.context);
+            } catch (const DoorFailure& failure) {
+                problem(failure.sysopLine());
+            }
+        }
+    }
+    if (read) {
+        try {
+            OutputPaths::Refusal refusal;
+            if (!OutputPaths::check(files, config, local ? "" : configPath, options_, refusal))
+                problem(refusal.line);
+        } catch (const DoorFailure& failure) {
+            problem(failure.sysopLine());
+        }
+        checkWrites(local ? "" : configPath, config.bulletinFile, config.scoreFile);
+    }
+    say(problems_ == 0 ? "a call would start"
+                       : "a call would not start or not end well: " + std::to_string(problems_) +
+                             (problems_ == 1 ? " problem" : " problems"));
+    return problems_ == 0;
+}
+
+void DoorCheck::checkLine(const CallContext& call) {
+    if (call.local) {
+        if (!options_.console)
+            note("the drop file says the call is local: without --console the caller plays on "
+                 "the door's standard input and output, as boards run doors for remote callers");
+        return;
+    }
+    const std::optional<int> number = comPortNumber(call.comPort);
+    if (number && !serialDeviceFor(ports_, call.comPort))
+        problem("the drop file puts the caller on " + call.comPort + ": " +
+                unnamedPortReason(*number));
+}
+
+void DoorCheck::checkWrites(const std::string& configPath, const std::string& bulletin,
+                            const std::string& scoreFile) {
+    FileService& files = runtime_.files();
+    const std::string ledger = LedgerFiles::name(files);
+    if (!files.mayWrite(ledger))
+        problem("cannot write the ledger " + files.shownPath(ledger) + ": " +
+                LedgerFiles::kWritableAdvice);
+    const std::string lock = LedgerFiles::kLockName;
+    if (files.entryKind(lock) == FileService::EntryKind::kOther && !files.identityOf(lock))
+        problem("cannot lock the ledger " + files.shownPath(lock) +
+                ": it is a symbolic link to a file that is not there, and the door creates no "
+                "file through a link: make the file the link names, or remove the link");
+    else if (!files.mayWrite(lock))
+        problem("cannot lock the ledger " + files.shownPath(lock) + ": " +
+                LedgerFiles::kWritableAdvice);
+    const char* lineOf[] = {"6", "7"};
+    int at = 0;
+    for (const std::string* name : {&bulletin, &scoreFile}) {
+        const char* line = lineOf[at++];
+        if (!name->empty() && !files.mayWrite(*name))
+            problem("cannot write the score bulletin " + files.shownPath(*name) +
+                    ": every play ends in a failure after it is stored; make its directory "
+                    "writable for the door, or give line " + line + " of " +
+                    (configPath.empty() ? std::string("the configuration") : configPath) +
+                    " another file name");
+    }
+    if (!files.mayWrite(DoorFiles::kFailureLog))
+        note("cannot write the failure log " + files.shownPath(DoorFiles::kFailureLog) +
+             ": failures go to the system log instead");
+    const std::string callLog = options_.logPath.empty() ? DoorFiles::kCallLog : options_.logPath;
+    if (!files.mayWrite(callLog))
+        note("cannot write the call log " + files.shownPath(callLog) +
+             ": the calls go on without it, and each says so on standard error; give --log "
+             "another path");
+    if (options_.webPage.empty()) return;
+    for (const std::string& page :
+         {options_.webPage, StandingsPage::jsonPathFor(options_.webPage)})
+        if (!files.mayWrite(page))
+            note("cannot write the web page " + files.shownPath(page) +
+                 ": the calls go on without it, and each says so on standard error and in "
+                 "door.ERR; make its directory writable for the door, or give --web another "
+                 "file");
+}
+
+}  // namespace rattlebone
