@@ -189,7 +189,11 @@ std::string CommandLineOptions::helpText() {
            "                      FILE (HTML) and as JSON beside it (FILE's name\n"
            "                      with .json for its extension)\n"
            "  --help, -h          show this text\n"
-           "  --version           show the version\n";
+           "  --version           show the version\n"
+           "\n"
+           "rattlebone check [OPTIONS] CONFIG reads what a call with these options would\n"
+           "read, changes nothing, and says each mistake with what to do (status 0 when a\n"
+           "call would start).\n";
 }
 
 std::string CommandLineOptions::versionText() {
