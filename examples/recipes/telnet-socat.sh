@@ -14,6 +14,13 @@
 # RATTLEBONE_TELNET_BIND=0.0.0.0 (or one of this machine's addresses) and
 # open the port in the firewall. RATTLEBONE_TELNET_PORT changes the port.
 #
+# At most 16 doors run at once (max-children=16, as MaxConnections=16 in the
+# systemd socket unit): a 17th connection waits, unanswered, in the listen
+# queue until a call ends. A caller who types nothing is ended by the door
+# itself after 5 minutes (its inactivity limit, exit status 5), so a silent
+# connection holds its door no longer than that. Change 16 below for
+# another cap.
+#
 # Callers on a UTF-8 terminal (a Linux telnet client in a UTF-8 xterm or
 # console, say) see the board's box-drawing characters only in UTF-8: set
 # RATTLEBONE_OPTIONS=--utf8. Callers with a BBS terminal program (SyncTERM,
@@ -21,5 +28,5 @@
 port="${RATTLEBONE_TELNET_PORT:-2323}"
 bind="${RATTLEBONE_TELNET_BIND:-127.0.0.1}"
 options="${RATTLEBONE_OPTIONS:-}"
-exec socat "TCP-LISTEN:$port,bind=$bind,reuseaddr,fork" \
+exec socat "TCP-LISTEN:$port,bind=$bind,reuseaddr,fork,max-children=16" \
     EXEC:"rattlebone --telnet $options --port COM1=- door-doorsys.cfg"

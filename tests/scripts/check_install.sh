@@ -63,18 +63,22 @@ version="$("$prefix/bin/rattlebone" --version)"
 [ "$version" = "Rattlebone $projectVersion" ] ||
     { echo "installed program says [$version], the build's version is $projectVersion"; fail=1; }
 
-# The Debian package: under /usr, stripped, its page naming /usr's examples.
+# The Debian package: the program in /usr/games (its section is games) and
+# not in /usr/bin, stripped, its page gzipped and naming /usr's examples.
 if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
     packages="$prefix/packages"
     if cpack -G DEB --config "$build/CPackConfig.cmake" -B "$packages" >"$prefix/cpack.log" 2>&1; then
         deb="$(find "$packages" -maxdepth 1 -name 'rattlebone_*.deb' | head -n 1)"
         unpacked="$prefix/unpacked"
         dpkg-deb -x "$deb" "$unpacked"
-        [ -x "$unpacked/usr/bin/rattlebone" ] || { echo "the package lacks usr/bin/rattlebone"; fail=1; }
-        stripped "$unpacked/usr/bin/rattlebone" || { echo "the packaged program is not stripped"; fail=1; }
-        zcat -f "$unpacked/usr/share/man/man1/rattlebone.1"* |
-            grep -qF ".I /usr/share/doc/rattlebone/examples/" ||
-            { echo "the packaged manual page does not name /usr/share/doc/rattlebone/examples/"; fail=1; }
+        [ -x "$unpacked/usr/games/rattlebone" ] || { echo "the package lacks usr/games/rattlebone"; fail=1; }
+        [ ! -e "$unpacked/usr/bin" ] || { echo "the package has usr/bin"; fail=1; }
+        stripped "$unpacked/usr/games/rattlebone" || { echo "the packaged program is not stripped"; fail=1; }
+        page="$unpacked/usr/share/man/man1/rattlebone.1.gz"
+        [ -f "$page" ] && [ ! -e "${page%.gz}" ] || { echo "the packaged manual page is not gzipped"; fail=1; }
+        sed "s|@RATTLEBONE_DOCDIR@|/usr/share/doc/rattlebone|g" "$source/man/rattlebone.1" |
+            cmp -s - <(zcat -f "$page") ||
+            { echo "the packaged manual page differs from man/rattlebone.1 filled in for /usr"; fail=1; }
         [ -f "$unpacked/usr/share/doc/rattlebone/examples/door.cfg" ] ||
             { echo "the package lacks the examples"; fail=1; }
     else
