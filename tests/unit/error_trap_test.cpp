@@ -170,6 +170,15 @@ TEST(ErrorTrap, UnwritableLogStillEndsWithTheClosingLines) {
               (std::vector<std::string>{
                   "cannot read the drop file /bbs/node1/DOOR.SYS: No such file or directory",
                   "cannot write the failure log " + f.rt.path("door.ERR") + ": Is a directory"}));
+    // The failure still leaves a trace, for a board that drops standard
+    // error: door.ERR's line in the system log, with what failed and why.
+    ASSERT_EQ(f.rt.systemLogLines.size(), 1u);
+    const std::string& logged = f.rt.systemLogLines[0];
+    EXPECT_TRUE(logged.starts_with("Rattlebone ERROR 53 at line 5 on ")) << logged;
+    EXPECT_TRUE(logged.ends_with(": cannot read the drop file /bbs/node1/DOOR.SYS: No such file or "
+                                 "directory (cannot write the failure log " +
+                                 f.rt.path("door.ERR") + ": Is a directory)"))
+        << logged;
 }
 
 // Line `line` (from 1) of the source file the table names `name`.
