@@ -105,7 +105,9 @@ int main(int argc, char** argv) {
         // Elsewhere the notes are in the call log (why="...") and door.ERR.
         if (runtime.standardErrorIsTheSysops())
             for (const std::string& note : call.endNotes()) notes += "rattlebone: " + note + "\n";
-        if (!call.localSummary().empty()) summary = call.localSummary() + "\n";
+        // A terminal that has gone gets nothing more.
+        if (!call.localSummary().empty() && !runtime.terminalGone())
+            summary = call.localSummary() + "\n";
     } catch (const std::exception& error) {
         // The runtime has given the terminal back by the time this runs.
         notes += std::string("rattlebone: internal error: ") + error.what() + "\n";

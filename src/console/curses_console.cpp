@@ -168,6 +168,17 @@ void CursesConsole::stop() {
     screen_ = nullptr;
 }
 
+void CursesConsole::abandon() {
+    if (!running_) return;
+    running_ = false;
+    suspended_ = false;
+    SignalRelay::forgetScreenReset();
+    // Frees the screen without endwin(), which writes; curses holds no
+    // output back by now (a refresh hands all of it to the terminal).
+    delscreen(static_cast<SCREEN*>(screen_));
+    screen_ = nullptr;
+}
+
 void CursesConsole::paint(const ConsoleModel& model) {
     if (!running_ || suspended_) return;
     while (bellsSounded_ < model.bells()) {

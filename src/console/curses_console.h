@@ -26,6 +26,9 @@ class CursesConsole {
     // False when the terminal cannot be driven (no terminfo entry, say).
     bool start();
     void stop();
+    // Stops without a byte more to the terminal, not even the reset that
+    // stop() sends: for a terminal that has gone (hung up, closed).
+    void abandon();
     bool running() const { return running_; }
 
     // Paints what changed since the last paint. On a terminal smaller than
@@ -44,6 +47,7 @@ class CursesConsole {
     void resized();
 
     int inputDescriptor() const { return 0; }
+    int outputDescriptor() const { return 1; }
 
   private:
     std::optional<KeyEvent> decode(int rc, unsigned ch);

@@ -1,6 +1,7 @@
 #include "runtime/posix_runtime.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -30,6 +31,18 @@ int pollTimeout(double seconds) {
     if (!(seconds > 0)) return 0;
     if (seconds >= kLongestTimedWait) return -1;
     return static_cast<int>(seconds * 1000.0 + 0.5);
+}
+
+// What a descriptor reports, whatever it is watched for, once its far end
+// has gone: a hung-up terminal, a closed pty, a descriptor no longer open.
+constexpr short kHungUp = POLLHUP | POLLERR | POLLNVAL;
+
+// Whether two descriptors are the same terminal device.
+bool sameTerminal(int first, int second) {
+    struct stat a {};
+    struct stat b {};
+    return ::fstat(first, &a) == 0 && ::fstat(second, &b) == 0 && S_ISCHR(a.st_mode) &&
+           S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
 }
 
 }  // namespace
@@ -62,6 +75,7 @@ bool PosixRuntime::start(std::string& why) {
         return false;
     }
     signals_.keepTerminalModes();
+    errorOnTerminal_ = sameTerminal(STDERR_FILENO, STDOUT_FILENO);
     // The screen is started when it is first painted or read: by then the
     // caller's line is open, and a line on the door's own standard input and
     // output means that this terminal is the caller's, never drawn on.
@@ -89,16 +103,32 @@ bool PosixRuntime::hasLocalConsole() const {
     return !headless_ && !serial_.openedStandardStreams();
 }
 
+void PosixRuntime::dropConsole() {
+    curses_.abandon();
+    terminalGone_ = true;
+    headless_ = true;
+    consoleWanted_ = false;
+    keyboardReady_ = false;
+    if (!serial_.openedOwnLine()) signals_.hangUpUnlessPending();
+}
+
+bool PosixRuntime::consoleHungUp() const {
+    pollfd fds[2] = {{curses_.inputDescriptor(), 0, 0}, {curses_.outputDescriptor(), 0, 0}};
+    return ::poll(fds, 2, 0) > 0 && ((fds[0].revents | fds[1].revents) & kHungUp) != 0;
+}
+
 void PosixRuntime::shutdown() {
     if (curses_.running()) {
         curses_.paint(model_);
         curses_.stop();
     }
-    signals_.restoreTerminalModes();
+    if (!terminalGone_) signals_.restoreTerminalModes();
 }
 
 void PosixRuntime::present() {
     ensureConsole();
+    // A terminal that has hung up since the last wait gets no paint.
+    if (curses_.running() && consoleHungUp()) dropConsole();
     if (signals_.takeResize()) curses_.resized();
     curses_.paint(model_);
 }
@@ -122,14 +152,25 @@ std::optional<KeyEvent> PosixRuntime::nextLocalKey() {
 
 void PosixRuntime::wait(double maxSeconds, bool includeSerial) {
     shell_.reapLeftovers();
+    const bool hadConsole = curses_.running();
     present();
-    pollfd fds[4];
+    // A terminal found gone as the screen was painted ends the wait, as one
+    // that goes during it would: the loop around it looks again.
+    if (hadConsole && !curses_.running()) return;
+    pollfd fds[5];
     nfds_t count = 0;
     int timeout = pollTimeout(maxSeconds);
     const int wake = signals_.wakeDescriptor();
     if (wake >= 0) fds[count++] = pollfd{wake, POLLIN, 0};
     const nfds_t keyboard = count;
-    if (curses_.running()) fds[count++] = pollfd{curses_.inputDescriptor(), POLLIN, 0};
+    const bool console = curses_.running();
+    if (console) {
+        // The sysop's terminal hanging up wakes the wait as well (on either
+        // side, should the screen be a terminal of its own): it would
+        // report the hang-up at every wait from then on, so it is dropped.
+        fds[count++] = pollfd{curses_.inputDescriptor(), POLLIN, 0};
+        fds[count++] = pollfd{curses_.outputDescriptor(), 0, 0};
+    }
     if (includeSerial && serial_.isOpen()) {
         // Bytes already buffered, or a hang-up already seen, need no wait.
         if (serial_.readyWithoutWaiting()) return;
@@ -147,7 +188,11 @@ void PosixRuntime::wait(double maxSeconds, bool includeSerial) {
     if (signals_.pending() != 0) return;
     int rc = ::poll(fds, count, timeout);
     if (rc > 0 && wake >= 0 && (fds[0].revents & POLLIN)) signals_.drainWakes();
-    if (rc > 0 && curses_.running() && fds[keyboard].revents != 0) keyboardReady_ = true;
+    if (rc <= 0 || !console) return;
+    if (((fds[keyboard].revents | fds[keyboard + 1].revents) & kHungUp) != 0)
+        dropConsole();
+    else if (fds[keyboard].revents != 0)
+        keyboardReady_ = true;
 }
 
 void PosixRuntime::waitForInput(double maxSeconds) {
@@ -200,7 +245,12 @@ void PosixRuntime::runShell(Where where) {
     call.woken = [this] { signals_.drainWakes(); };
     curses_.suspend();
     std::optional<int> failure = shell_.run(program, call);
-    curses_.resume();
+    // A terminal that went while the shell had it (the shell has read its
+    // end) is not taken back.
+    if (curses_.running() && consoleHungUp())
+        dropConsole();
+    else
+        curses_.resume();
     if (failure) raiseFailure(*failure, where);
 }
 

@@ -33,10 +33,16 @@ class PosixRuntime final : public RuntimeServices {
     // of its own. A board that runs the door on its standard input and
     // output may pass standard error on to the caller as well (Synchronet's
     // Standard I/O does), and a call that ended before its line opened
-    // cannot tell.
+    // cannot tell. False once the sysop's terminal has gone, where standard
+    // error is that terminal.
     bool standardErrorIsTheSysops() const {
+        if (terminalGone_ && errorOnTerminal_) return false;
         return !headless_ || (serial_.openedOwnLine() && !serial_.openedStandardStreams());
     }
+    // True once the sysop's terminal has hung up under the local screen
+    // (its window closed without a SIGHUP, say): the call has gone on
+    // headless since, and nothing more is written to that terminal.
+    bool terminalGone() const { return terminalGone_; }
 
     // Checks the sysop's terminal unless headless (the screen itself
     // starts when first needed); false (with a reason) when it cannot be
@@ -71,6 +77,12 @@ class PosixRuntime final : public RuntimeServices {
     // Starts the local screen the first time it is needed, unless the
     // caller's line has turned out to be this terminal.
     void ensureConsole();
+    // The sysop's terminal has hung up: the local screen stops without a
+    // byte more to it and the call goes on headless; without a caller on a
+    // line of its own (a LOCAL game) it is the call's hang-up.
+    void dropConsole();
+    // Whether the sysop's terminal has hung up, asked without waiting.
+    bool consoleHungUp() const;
 
     // How soon the keyboard is asked again after it had nothing.
     static constexpr std::chrono::milliseconds kKeyboardRecheck{2};
@@ -83,6 +95,8 @@ class PosixRuntime final : public RuntimeServices {
     bool keyboardReady_ = true;  // a wait has seen the keyboard ready since it was last empty
     std::chrono::steady_clock::time_point lastEmptyKeyRead_{};
     bool consoleWanted_ = false;
+    bool terminalGone_ = false;
+    bool errorOnTerminal_ = false;  // standard error is the sysop's terminal too
     ConsoleModel model_;
     CursesConsole curses_;
     PosixSerialPort serial_;

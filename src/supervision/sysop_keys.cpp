@@ -167,6 +167,9 @@ void SysopKeys::eraseChat() {
 void SysopKeys::chatLoop() {
     for (;;) {
         traps_.poll();
+        // The sysop's terminal has gone, and with it the ESC that would end
+        // the chat: the caller plays on.
+        if (!runtime_.hasLocalConsole()) return;
         // The caller's keys are served first. A cursor or function key
         // (an escape sequence) is nobody's text: it is dropped unseen and
         // never ends the chat.

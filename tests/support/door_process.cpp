@@ -156,6 +156,7 @@ void DoorProcess::start(const std::vector<std::string>& arguments) {
     const std::string directory = directory_.path().string();
     const int slave = console_.slaveDescriptor();
     const int errorFile = errorFile_;
+    const bool controllingTerminal = controllingTerminal_;
 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
@@ -175,7 +176,7 @@ void DoorProcess::start(const std::vector<std::string>& arguments) {
         fallback.sa_handler = SIG_DFL;
         for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &fallback, nullptr);
         if (::setsid() < 0) fail(1);
-        if (::ioctl(slave, TIOCSCTTY, 0) != 0) fail(2);
+        if (controllingTerminal && ::ioctl(slave, TIOCSCTTY, 0) != 0) fail(2);
         // Extra descriptors are first moved out of the way of the targets.
         std::size_t count = passed_.size();
         int moved[16];

@@ -80,6 +80,10 @@ class DoorProcess {
     // and every signal has its default action.
     void setStartingMask(const sigset_t& blocked) { startingMask_ = blocked; }
     void ignoreAtStart(int signal) { ignoredAtStart_.push_back(signal); }
+    // Before start: the console is not made the child's controlling
+    // terminal, as for a door started by a service that has none. Closing
+    // it then sends the door no SIGHUP: only its descriptors tell.
+    void withoutControllingTerminal() { controllingTerminal_ = false; }
 
     // Starts the binary with `arguments` (not including the program name).
     void start(const std::vector<std::string>& arguments);
@@ -123,6 +127,7 @@ class DoorProcess {
     std::vector<std::string> environment_;
     sigset_t startingMask_{};
     std::vector<int> ignoredAtStart_;
+    bool controllingTerminal_ = true;
     std::vector<std::string> launcher_;
     std::string program_;  // "" for the door binary
     ScratchDirectory directory_;
