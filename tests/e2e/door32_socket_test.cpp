@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "e2e/call_helpers.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -47,10 +48,7 @@ enum class Line { kDescriptor, kStandardStreams, kPty, kSplitStreams, kSysopOnSt
 // The door in a directory of its own, with the caller's end of the pair.
 class DoorProcess {
   public:
-    DoorProcess() {
-        char pattern[] = "/tmp/rattlebone-e2e-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
-    }
+    DoorProcess() = default;
     ~DoorProcess() {
         if (child_ > 0) {
             ::kill(child_, SIGKILL);
@@ -59,11 +57,9 @@ class DoorProcess {
         if (caller_ >= 0) ::close(caller_);
         if (callerOut_ >= 0) ::close(callerOut_);
         if (sysop_ >= 0) ::close(sysop_);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
 
-    const fs::path& dir() const { return dir_; }
+    const fs::path& dir() const { return dir_.path(); }
 
     // Starts the door with the pair's other end on descriptor 7, or as its
     // standard input and output; or with a pty as its standard input and
@@ -89,7 +85,7 @@ class DoorProcess {
             ::close(pair[0]);
             if (out[1] >= 0) ::dup2(out[1], STDOUT_FILENO);
             if (sysopSide >= 0) ::dup2(sysopSide, STDERR_FILENO);
-            if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+            if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
             int null = ::open("/dev/null", O_RDWR);
             ::setenv("TERM", "xterm", 1);
             if (line != Line::kDescriptor) {
@@ -186,7 +182,7 @@ class DoorProcess {
         return true;
     }
 
-    fs::path dir_;
+    rattlebone::testing::ScratchDirectory dir_;
     pid_t child_ = -1;
     int caller_ = -1;
     int callerOut_ = -1;  // where the caller reads, when not `caller_`

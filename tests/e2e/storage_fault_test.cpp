@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/remote_door.h"
@@ -98,13 +99,28 @@ class FullDisk {
     bool mounted_ = false;
 };
 
-// Guards that undo a fault (a mount, changed permissions) when the test ends.
-using Guards = std::vector<std::shared_ptr<void>>;
+// Guards that undo a fault (a mount, changed permissions) when the test
+// ends, the last made first: a mount over the call's directory hides those
+// made inside it before, which can only be undone once it is gone (and the
+// directory removed once they are).
+class Guards {
+  public:
+    Guards() = default;
+    Guards(const Guards&) = delete;
+    Guards& operator=(const Guards&) = delete;
+    ~Guards() {
+        while (!held_.empty()) held_.pop_back();
+    }
+    void keep(std::shared_ptr<void> guard) { held_.push_back(std::move(guard)); }
+
+  private:
+    std::vector<std::shared_ptr<void>> held_;
+};
 
 template <typename T>
 T& hold(Guards& guards, const std::filesystem::path& path) {
     auto guard = std::make_shared<T>(path);
-    guards.push_back(guard);
+    guards.keep(guard);
     return *guard;
 }
 

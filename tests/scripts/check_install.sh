@@ -9,7 +9,7 @@ set -euo pipefail
 build="$1"
 source="$2"
 projectVersion="$3"
-prefix="$(mktemp -d /tmp/rattlebone-install-XXXXXX)"
+prefix="$(mktemp -d -t rattlebone-install-XXXXXX)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 

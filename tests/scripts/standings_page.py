@@ -279,8 +279,9 @@ def screenshot(browser, page, png):
         command = [browser] + QUIET + ["--user-data-dir=" + os.path.join(profile, "p"),
                                        "--log-net-log=" + net_log, "--screenshot=" + png,
                                        "--window-size=1000,900", "file://" + page]
-        # Chromium will not start as root without --no-sandbox.
-        if os.geteuid() == 0:
+        # Chromium will not start as root without --no-sandbox, nor as the
+        # root of the user namespace that unshare -r makes for another user.
+        if os.geteuid() == 0 or "-r" in prefix:
             command.insert(1, "--no-sandbox")
         # What the namespace has, written from inside it just before Chromium
         # starts there.

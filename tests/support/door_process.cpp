@@ -57,36 +57,6 @@ std::ostream& operator<<(std::ostream& out, const ProcessEnd& end) {
     return out;
 }
 
-ScratchDirectory::ScratchDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "rattlebone-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-    path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchDirectory::write(const std::string& name, const std::string& contents) const {
-    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-    out << contents;
-    if (!out) throw std::runtime_error("cannot write " + (path_ / name).string());
-}
-
-std::string ScratchDirectory::read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-bool ScratchDirectory::exists(const std::string& name) const {
-    return std::filesystem::exists(path_ / name);
-}
-
 DoorProcess::DoorProcess(PtyTerminal& console) : console_(console) {
     sigemptyset(&startingMask_);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/pty_terminal.h"
+#include "support/scratch_directory.h"
 
 namespace rattlebone::testing {
 
@@ -26,25 +27,6 @@ struct ProcessEnd {
     bool operator==(const ProcessEnd&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const ProcessEnd& end);
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class ScratchDirectory {
-  public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    void write(const std::string& name, const std::string& contents) const;
-    std::string read(const std::string& name) const;  // "" when missing
-    bool exists(const std::string& name) const;
-
-  private:
-    std::filesystem::path path_;
-};
 
 // The door binary run as a child process whose controlling terminal, and
 // standard input, output and error, are the slave side of `console`. It

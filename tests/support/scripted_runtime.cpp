@@ -176,19 +176,15 @@ float ScriptedRandom::next() {
 // ---------------------------------------------------------------- runtime
 
 ScriptedRuntime::ScriptedRuntime(std::string commandLine) : commandLine_(std::move(commandLine)) {
-    char pattern[] = "/tmp/rattlebone-test-XXXXXX";
-    char* made = ::mkdtemp(pattern);
-    if (made == nullptr) throw std::runtime_error("cannot make a temporary directory");
-    directory_ = made;
+    scratch_ = std::make_unique<ScratchDirectory>("rattlebone-test");
+    directory_ = scratch_->path().string();
     files_ = std::make_unique<PosixFileService>(directory_);
     clock_.setStart(6, 15, 1992, 10, 0, 0);
     setCarrier(true);
 }
 
 ScriptedRuntime::ScriptedRuntime(std::string commandLine, std::string directory)
-    : commandLine_(std::move(commandLine)),
-      directory_(std::move(directory)),
-      ownsDirectory_(false) {
+    : commandLine_(std::move(commandLine)), directory_(std::move(directory)) {
     files_ = std::make_unique<PosixFileService>(directory_);
     clock_.setStart(6, 15, 1992, 10, 0, 0);
     setCarrier(true);
@@ -197,9 +193,6 @@ ScriptedRuntime::ScriptedRuntime(std::string commandLine, std::string directory)
 ScriptedRuntime::~ScriptedRuntime() {
     for (int fd : heldLocks_) ::close(fd);
     files_->closeAll();
-    if (!ownsDirectory_) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
 }
 
 void ScriptedRuntime::setCarrier(bool present) {

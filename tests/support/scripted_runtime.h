@@ -15,6 +15,7 @@
 #include "line/telnet_codec.h"
 #include "platform/posix_file_service.h"
 #include "runtime/runtime_services.h"
+#include "support/scratch_directory.h"
 
 namespace rattlebone::testing {
 
@@ -238,7 +239,7 @@ class ScriptedRuntime final : public RuntimeServices {
     ConsoleModel model_;
     ScriptedSerial serial_;
     ScriptedIoPorts ports_;
-    bool ownsDirectory_ = true;
+    std::unique_ptr<ScratchDirectory> scratch_;  // none when the directory is given
     std::unique_ptr<PosixFileService> files_;
     FileService* routedFiles_ = nullptr;
     ScriptedClock clock_;

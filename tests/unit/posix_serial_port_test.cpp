@@ -22,6 +22,7 @@
 #include "runtime/posix_runtime.h"
 
 #include "serial_line_helpers.h"
+#include "support/scratch_directory.h"
 
 namespace rattlebone::testing {
 namespace {
@@ -31,9 +32,8 @@ using namespace serial;
 // ---------------------------------------------------------------- open
 
 TEST(PosixSerialPort, OpenFailuresCarryTheirCodes) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("rattlebone-serial-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    ScratchDirectory scratch("rattlebone-serial");
+    const std::filesystem::path& dir = scratch.path();
     std::string regular = (dir / "plain-file").string();
     std::string locked = (dir / "locked-file").string();
     ::close(::open(regular.c_str(), O_CREAT | O_WRONLY, 0600));
@@ -86,7 +86,6 @@ TEST(PosixSerialPort, OpenFailuresCarryTheirCodes) {
         }
         EXPECT_EQ(attempt(), c.code);
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(PosixSerialPort, OpensAPtyRawAtTheAskedSpeed) {

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/scratch_directory.h"
+
 namespace rattlebone {
 namespace {
 
@@ -18,9 +20,6 @@ namespace {
 class StoppedJobAtExit : public ::testing::Test {
   protected:
     void SetUp() override {
-        char dir[] = "/tmp/rattlebone-shell-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        dir_ = dir;
         script_ = dir_ + "/shell";
         std::ofstream(script_) << "#!/bin/sh\nnice -n 19 sleep 62 &\necho $! > " << dir_
                                << "/job\nkill -STOP $!\nexit 0\n";
@@ -33,19 +32,15 @@ class StoppedJobAtExit : public ::testing::Test {
         CPU_SET(::sched_getcpu(), &one);
         ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
     }
-    void TearDown() override {
-        ::sched_setaffinity(0, sizeof saved_, &saved_);
-        std::remove((dir_ + "/job").c_str());
-        std::remove(script_.c_str());
-        ::rmdir(dir_.c_str());
-    }
+    void TearDown() override { ::sched_setaffinity(0, sizeof saved_, &saved_); }
     pid_t job() const {
         int pid = 0;
         std::ifstream(dir_ + "/job") >> pid;
         return static_cast<pid_t>(pid);
     }
 
-    std::string dir_;
+    testing::ScratchDirectory scratch_{"rattlebone-shell"};
+    std::string dir_ = scratch_.path().string();
     std::string script_;
     cpu_set_t saved_{};
 };
