@@ -64,6 +64,7 @@ void CallLog::logEnd(CallContext& call, const Standing& standing, ExitStatus sta
     line += " caller=" + (Text::trimPadding(call.callerName).empty() ? std::string("-")
                                                                      : LogField::quotedName(call.callerName));
     line += " line=" + std::string(call.local ? "local" : lineKindName(call.lineKind));
+    if (standing.practice) line += " practice=yes";
     // A minute begun counts whole, as a board counts the time used.
     line += " minutes=" + LogField::number(std::ceil(runtime_.clock().elapsedSeconds() / 60));
     if (standing.known) {

@@ -20,9 +20,11 @@ namespace rattlebone {
 //   1992-06-15 10:03:12 pid=4242 end node=2 caller="JANE CALLER" line=socket
 //       minutes=4 account=250 after=1650 plays=1/3 status=0 ended="normal"
 //
-// (one line each). Fields are key=value, separated by one blank; a value
-// with a blank in it is quoted, with a backslash before a quote or a
-// backslash inside. An unknown value is "-".
+// (one line each; a practice game has practice=yes after line=local, and
+// its plays are the ledger's, the practice not counted). Fields are
+// key=value, separated by one blank; a value with a blank in it is quoted,
+// with a backslash before a quote or a backslash inside. An unknown value
+// is "-".
 class CallLog {
   public:
     static constexpr const char* kFileName = DoorFiles::kCallLog;
@@ -33,6 +35,9 @@ class CallLog {
         double account = 0;       // the account the play began with
         double accountAfter = 0;  // the account in the ledger now
         int playsToday = 0;       // plays begun today, this one included
+        // A practice game: the account after is the game's, nothing of it
+        // is in the ledger, and the plays are the ledger's alone.
+        bool practice = false;
     };
 
     // `path` "" is rattlebone.log in the door's directory.

@@ -40,6 +40,10 @@ struct CallOptions {
     // (DOOR.SYS line 10, DOOR32.SYS line 6), as a ledger kept from before
     // the alias was used does.
     bool realNames = false;
+    // A LOCAL game played for practice: the sysop's record is read, never
+    // written, no play is refused for today's count, and no bulletin or web
+    // page is made (see PlayerLedger::practise).
+    bool practice = false;
     // Where the standings' web page goes after every stored play (its JSON
     // file beside it); "" for none.
     std::string webPage;

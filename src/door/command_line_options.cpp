@@ -111,6 +111,8 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
             options.call.telnet = role;
         } else if (arg == "--real-names") {
             options.call.realNames = true;
+        } else if (arg == "--practice") {
+            options.call.practice = true;
         } else {
             return usage("unknown option '" + arg + "'");
         }
@@ -126,6 +128,8 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
                      (Text::upperCase(first) == "LOCAL" ? first : "'" + first + "'"));
     }
     if (!rest.empty()) options.doorCommandLine = rest[0].substr(rest[0].find_first_not_of(' '));
+    if (options.call.practice && Text::upperCase(options.doorCommandLine) != "LOCAL")
+        return usage("--practice is for a LOCAL game: a caller's play is always stored");
     // The sysop's console and a caller on the door's standard input and
     // output cannot share one terminal.
     if (options.call.console && options.usesStandardStreams())
@@ -143,7 +147,7 @@ bool CommandLineOptions::usesStandardStreams() const {
 std::string CommandLineOptions::usageLine() {
     return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--bbs BOARD] [--node N] "
            "[--log PATH] [--utf8] [--telnet | --telnet-answer] [--console] [--real-names] "
-           "[--web FILE] (CONFIG | LOCAL)";
+           "[--web FILE] (CONFIG | [--practice] LOCAL)";
 }
 
 std::string CommandLineOptions::helpText() {
@@ -154,6 +158,9 @@ std::string CommandLineOptions::helpText() {
            "\n"
            "  CONFIG              the door's configuration file (it names the drop file)\n"
            "  LOCAL               play at this terminal, without a caller\n"
+           "  --practice          with LOCAL: a practice game, from the sysop's record\n"
+           "                      as it stands; nothing is stored, no bulletin or web\n"
+           "                      page is written, and today's plays are not counted\n"
            "  --port COMn=DEVICE  the device of port COMn named in the drop file, such as\n"
            "                      /dev/ttyS0; DEVICE '-' is this program's standard input\n"
            "                      and output, as Linux boards hand a native door its\n"

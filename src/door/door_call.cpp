@@ -68,7 +68,10 @@ CallLog::Standing DoorCall::standing() const {
     // the record reaches the ledger only when the play is stored.
     standing.known = true;
     standing.account = admitted_ ? accountAtCheckIn_ : ledger.record().account;
-    standing.accountAfter = ledger.stored() ? ledger.record().account : standing.account;
+    // A practice game's account is its own, never the ledger's.
+    standing.practice = ledger.practice();
+    standing.accountAfter =
+        ledger.stored() || standing.practice ? ledger.record().account : standing.account;
     standing.playsToday = ledger.record().playsToday;
     return standing;
 }
@@ -89,8 +92,11 @@ void DoorCall::callEnded(ExitStatus status, const std::string& why) {
         return text.front() == ' ' ? text.substr(1) : text;
     };
     localSummary_ = Cp437::toUtf8(Text::trimPadding(call.callerName)) + ": account " +
-                    plain(now.accountAfter) + ", " + std::to_string(now.playsToday) + " of " +
-                    plain(NumberText::valueOf(call.playsPerDay)) + " plays today";
+                    plain(now.accountAfter) + ", ";
+    localSummary_ += now.practice ? "a practice game, nothing stored"
+                                  : std::to_string(now.playsToday) + " of " +
+                                        plain(NumberText::valueOf(call.playsPerDay)) +
+                                        " plays today";
 }
 
 void DoorCall::onSignal(int signal) {
@@ -142,6 +148,7 @@ void DoorCall::configuredSteps() {
         call.speedShown = "Local";
         config = DoorConfig::forLocalCall();
         checkOutputs({});
+        if (options_.practice) parts_.ledger.practise();
     } else {
         config = readConfig(runtime_.files(), commandLine);
         if (!options_.dropFilePath.empty()) config.dropFilePath = options_.dropFilePath;

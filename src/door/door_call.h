@@ -31,7 +31,8 @@ class DoorCall {
 
     // For a game at the sysop's own terminal that reached the ledger, one
     // line for the sysop's standard output once the screen is closed:
-    // "SYSOP: account 1650, 1 of 3 plays today". "" for any other call
+    // "SYSOP: account 1650, 1 of 3 plays today" ("SYSOP: account 1650, a
+    // practice game, nothing stored" for --practice). "" for any other call
     // (a remote call's standard output may be the caller's line).
     const std::string& localSummary() const { return localSummary_; }
 

@@ -141,6 +141,7 @@ std::optional<std::uint64_t> PlayerLedger::locate(int handle, const std::string&
 }
 
 void PlayerLedger::purgeIfNewMonth() {
+    if (practice_) return;
     Lock lock(*this);
     MonthlyPurge(runtime_.files(), runtime_.clock(), call_.programName)
         .run(bulletinFile_, scoreFile_);
@@ -148,8 +149,40 @@ void PlayerLedger::purgeIfNewMonth() {
 
 bool PlayerLedger::checkIn() {
     call_.callerName = ledgerName(call_.callerName);
+    if (practice_) {
+        viewForPractice();
+        return true;
+    }
     // The ledger is closed and its lock released when this returns.
     return admit();
+}
+
+void PlayerLedger::viewForPractice() {
+    const std::string today = runtime_.clock().dateText();
+    FileService& files = runtime_.files();
+    std::uint64_t count = 0;
+    std::optional<std::uint64_t> number;
+    PlayerRecord found;
+    // Read as it stands, without the lock (whose file would be made), and
+    // never made when it is missing: a write cut in half by another node
+    // costs a practice game its starting account at most.
+    if (LedgerFiles::find(files)) {
+        FileGuard ledger(files, LedgerFiles::open(files));
+        number = whileDoing("read the ledger", LedgerFiles::kFileName,
+                            [&] { return find(ledger.handle(), call_.callerName, count, found); });
+    }
+    if (number) {
+        record_ = found;
+        recordNumber_ = *number;
+        if (!PlayDay::sameDay(record_.date, today)) record_.playsToday = 0;
+        record_.account = restarted(record_.account);
+    } else {
+        recordNumber_ = count + 1;
+        record_.name = call_.callerName;
+        record_.account = kStartingAccount;
+        record_.playsToday = 0;
+    }
+    record_.date = today;
 }
 
 bool PlayerLedger::admit() {
@@ -220,11 +253,12 @@ void PlayerLedger::noteProgress(double account) {
 }
 
 void PlayerLedger::store() {
+    if (practice_) return;
     write(true);
 }
 
 bool PlayerLedger::storeBegunPlay() {
-    if (!progress_ || stored_ || !checkedIn_) return false;
+    if (practice_ || !progress_ || stored_ || !checkedIn_) return false;
     record_.account = *progress_;
     write(false);
     return true;

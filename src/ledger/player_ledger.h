@@ -38,6 +38,14 @@ class PlayerLedger {
                  const std::string& scoreFile, KeyTraps& traps, OutputSupervisor& supervisor,
                  StoreFollowUp& followUp);
 
+    // Makes this call the sysop's practice game: the check-in reads the
+    // caller's record without the lock and changes nothing, no caller is
+    // turned away for today's plays, and nothing is ever written (no
+    // monthly purge, no store, no bulletins or web page). Before any of
+    // the operations below.
+    void practise() { practice_ = true; }
+    bool practice() const { return practice_; }
+
     // At a new month, keeps last month's ledger and bulletins under dated
     // names and starts the ledger again (see MonthlyPurge).
     void purgeIfNewMonth();
@@ -111,6 +119,10 @@ class PlayerLedger {
                                         std::uint64_t& count, PlayerRecord& found);
     // Counts the caller's play under the lock; false when none is left.
     bool admit();
+    // The practice game's check-in: the caller's record as the ledger holds
+    // it (a new player's when there is none), its plays those of today in
+    // the ledger, this one not counted.
+    void viewForPractice();
     // The record to store over `current`, the caller's record as it stands.
     PlayerRecord withThisPlay(const PlayerRecord& current) const;
     // The caller's record under the lock: where the check-in found it, or
@@ -129,6 +141,7 @@ class PlayerLedger {
     PlayerRecord record_;
     std::uint64_t recordNumber_ = 0;
     bool stored_ = false;
+    bool practice_ = false;
     std::optional<Admission> checkedIn_;
     // The account as of the last set the game decided, once a bet is taken.
     std::optional<double> progress_;

@@ -11,9 +11,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 
 #include "platform/door_failure.h"
 #include "platform/process_tree.h"
+#include "platform/shell_start.h"
+
+extern char** environ;
 
 namespace rattlebone {
 namespace {
@@ -70,7 +74,32 @@ class ReaperRole {
     bool ended_ = false;
 };
 
+// The door's environment, NAME=VALUE each.
+std::vector<std::string> doorEnvironment() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+        entries.emplace_back(*entry);
+    return entries;
+}
+
+// Pointers to `words` and a null after them, as exec takes them.
+std::vector<char*> execList(const std::vector<std::string>& words) {
+    std::vector<char*> list;
+    for (const std::string& word : words) list.push_back(const_cast<char*>(word.c_str()));
+    list.push_back(nullptr);
+    return list;
+}
+
 }  // namespace
+
+std::string SysopShell::program() {
+    const char* shell = std::getenv("SHELL");
+    return (shell != nullptr && *shell != '\0') ? shell : "/bin/sh";
+}
+
+std::string SysopShell::exitWord(const std::string& program) {
+    return ShellStart::exitWord(program);
+}
 
 std::optional<int> SysopShell::run(const std::string& program, const CallWatch& call) {
     reapLeftovers();
@@ -84,6 +113,11 @@ std::optional<int> SysopShell::run(const std::string& program, const CallWatch& 
     std::optional<SignalSetting> ignoreInt;
     if (!handOver) ignoreInt.emplace(SIGINT, SIG_IGN);
     SignalSetting ignoreQuit(SIGQUIT, SIG_IGN);
+    // EXIT, as the banner says, leaves the shell; the start-up file that
+    // makes it so is removed when the shell is over.
+    const ShellStart start(program, doorEnvironment());
+    std::vector<char*> arguments = execList(start.arguments());
+    std::vector<char*> environment = execList(start.environment());
     // The door's children before the shell are not the shell's.
     const std::vector<pid_t> before = ProcessTree::children();
     ReaperRole reaper;
@@ -112,7 +146,7 @@ std::optional<int> SysopShell::run(const std::string& program, const CallWatch& 
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::execve(program.c_str(), arguments.data(), environment.data());
         int err = errno;
         [[maybe_unused]] ssize_t rc = ::write(report[1], &err, sizeof err);
         ::_exit(127);

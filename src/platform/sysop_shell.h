@@ -26,6 +26,11 @@ class SysopShell {
         std::function<void()> woken;  // empties `wake` after it woke the wait
     };
 
+    // The sysop's shell: SHELL, else /bin/sh.
+    static std::string program();
+    // The word the banner gives for leaving `program` (see ShellStart).
+    static std::string exitWord(const std::string& program);
+
     // Runs `program` until the sysop leaves it, or until the call ends, in
     // which case everything the shell started is ended before this returns.
     // Returns the failure code when the shell could not be started.

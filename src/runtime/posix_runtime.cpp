@@ -229,8 +229,7 @@ int PosixRuntime::takeSignal() {
 }
 
 void PosixRuntime::runShell(Where where) {
-    const char* shell = std::getenv("SHELL");
-    std::string program = (shell != nullptr && *shell != '\0') ? shell : "/bin/sh";
+    const std::string program = SysopShell::program();
     SysopShell::CallWatch call;
     call.wake = signals_.wakeDescriptor();
     call.line = serial_.isOpen() ? serial_.descriptor() : -1;

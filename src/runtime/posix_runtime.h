@@ -60,6 +60,7 @@ class PosixRuntime final : public RuntimeServices {
     Clock& clock() override { return clock_; }
     RandomSource& random() override { return random_; }
     void runShell(Where where = Where::current()) override;
+    std::string shellExitWord() override { return SysopShell::exitWord(SysopShell::program()); }
     std::string commandLine() override { return commandLine_; }
     long processId() override;
     void systemLog(const std::string& line) override;

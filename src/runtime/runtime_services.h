@@ -43,6 +43,9 @@ class RuntimeServices {
     // Runs the sysop's interactive command shell on the local terminal and
     // returns when it ends.
     virtual void runShell(Where where = Where::current()) = 0;
+    // The word that leaves that shell ("EXIT", or "exit" for a shell the
+    // door cannot teach EXIT), for the banner that tells the sysop.
+    virtual std::string shellExitWord() = 0;
 
     // The text after the program name, leading blanks removed.
     virtual std::string commandLine() = 0;

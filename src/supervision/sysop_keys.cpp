@@ -69,7 +69,9 @@ void SysopKeys::dropToDos() {
     console.setColour(14, 1);
     console.print(" Type");
     console.setColour(15, 1);
-    console.print(" EXIT ");
+    // EXIT where the door can teach it to the sysop's shell, as on a PC;
+    // else the shell's own exit.
+    console.print(" " + runtime_.shellExitWord() + " ");
     console.setColour(14, 1);
     console.printLine("to return to " + call_.programName + " ");
     runtime_.present();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,45 @@ TEST(ShellReturn, LocalScreenIsPaintedWholeAgain) {
 
     term.send("q\r");
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
+}
+
+// EXIT, as the banner says, leaves bash and a POSIX shell alike, which
+// have read the sysop's own start-up file first (~/.bashrc, or the file
+// ENV names); the door's own start-up file is gone afterwards, and ENV is
+// the sysop's inside the shell.
+TEST(ShellReturn, TypingExitAsTheBannerSaysComesBack) {
+    struct Shell {
+        const char* program;
+        const char* startFile;  // the sysop's, in HOME
+    };
+    for (const Shell& shell : {Shell{"/bin/bash", ".bashrc"}, Shell{"/bin/sh", ".shrc"}}) {
+        SCOPED_TRACE(shell.program);
+        PtyTerminal term;
+        DoorProcess door(term);
+        const std::string home = door.directory().path().string();
+        std::filesystem::create_directory(door.directory() / "tmp");
+        door.directory().write(shell.startFile, "PS1='rb$ '\nSYSOP_MARK=read\n");
+        door.setEnvironment("SHELL=" + std::string(shell.program));
+        door.setEnvironment("HOME=" + home);
+        door.setEnvironment("ENV=$HOME/.shrc");
+        door.setEnvironment("TMPDIR=" + home + "/tmp");
+        door.start({"LOCAL"});
+        ASSERT_TRUE(door.waitForConsole(kQuestion)) << term.dump();
+        ASSERT_TRUE(typeAndSettle(door, term, term, "y\r\r", [](const PtyTerminal& t) {
+            return atBetPrompt(t, 25);
+        })) << term.dump();
+        term.send(kAltD);
+        ASSERT_TRUE(door.waitForConsole([](const PtyTerminal& t) {
+            return t.contains("Type EXIT to return") && t.rowText(2) == "rb$";
+        })) << term.dump();
+        term.send("echo \"mark=$SYSOP_MARK env=$ENV\"\r");
+        ASSERT_TRUE(door.waitForConsole("mark=read env=$HOME/.shrc")) << term.dump();
+        term.send("EXIT\r");
+        ASSERT_TRUE(door.waitForConsole("Sysop has returned from DOS")) << term.dump();
+        EXPECT_TRUE(std::filesystem::is_empty(door.directory() / "tmp"));
+        term.send("q\r");
+        EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
+    }
 }
 
 }  // namespace

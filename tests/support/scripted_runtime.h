@@ -137,6 +137,7 @@ class ScriptedRuntime final : public RuntimeServices {
     Clock& clock() override { return clock_; }
     RandomSource& random() override { return random_; }
     void runShell(Where where = Where::current()) override;
+    std::string shellExitWord() override { return shellExit; }
     std::string commandLine() override { return commandLine_; }
     long processId() override { return pid; }
     void systemLog(const std::string& line) override { systemLogLines.push_back(line); }
@@ -196,6 +197,7 @@ class ScriptedRuntime final : public RuntimeServices {
     double limitSeconds = 6 * 3600;  // a script that runs longer is a test failure
     bool localConsole = true;
     int shellRuns = 0;
+    std::string shellExit = "EXIT";  // the word the banner gives for leaving the shell
     std::function<void()> onShell;
     long long presents = 0;
     long long waits = 0;
