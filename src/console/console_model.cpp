@@ -131,6 +131,18 @@ void ConsoleModel::putBack(const ConsoleModel& saved, int top, int bottom) {
     ++version_;
 }
 
+void ConsoleModel::setShortBar(const Row& bar) {
+    shortBar_ = bar;
+    barRows_ = {cells_[kRows - 2], cells_[kRows - 1]};
+    ++version_;
+}
+
+const ConsoleModel::Row* ConsoleModel::shortBar() const {
+    if (!shortBar_ || cells_[kRows - 2] != barRows_[0] || cells_[kRows - 1] != barRows_[1])
+        return nullptr;
+    return &*shortBar_;
+}
+
 std::string ConsoleModel::rowText(int row) const {
     std::string text(kColumns, ' ');
     for (int c = 0; c < kColumns; ++c) text[c] = static_cast<char>(cells_[row - 1][c].ch);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,7 @@ class ConsoleModel {
   public:
     static constexpr int kRows = 25;
     static constexpr int kColumns = 80;
+    using Row = std::array<Cell, kColumns>;
 
     ConsoleModel();
 
@@ -85,6 +87,13 @@ class ConsoleModel {
     // The characters of one row (CP437) as a text of 80 bytes.
     std::string rowText(int row) const;
 
+    // The status bar of rows 24 and 25 in one row, for a terminal of 24
+    // rows: rows 1 to 23 above it, and it in place of rows 24 and 25. It
+    // stands while those two rows hold what they held when it was set; once
+    // something else is written there, or before it is set, there is none.
+    void setShortBar(const Row& bar);
+    const Row* shortBar() const;
+
     // Bells rung so far; a renderer compares it with what it has sounded.
     unsigned bells() const { return bells_; }
     // Grows with every change, so a renderer knows when to repaint.
@@ -95,7 +104,9 @@ class ConsoleModel {
     void lineFeed();
     void scrollWindow();
 
-    std::array<std::array<Cell, kColumns>, kRows> cells_{};
+    std::array<Row, kRows> cells_{};
+    std::optional<Row> shortBar_;
+    std::array<Row, 2> barRows_{};  // rows 24 and 25 when the short bar was set
     int fg_ = 7;
     int bg_ = 0;
     int top_ = 1;

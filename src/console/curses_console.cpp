@@ -195,9 +195,12 @@ void CursesConsole::paint(const ConsoleModel& model) {
     if (forceRepaint_) clearok(curscr, TRUE);
     int rows = std::min(LINES, ConsoleModel::kRows);
     int columns = std::min(COLS, ConsoleModel::kColumns);
+    // A terminal one row short shows the status bar on its last row.
+    const ConsoleModel::Row* bar = rows < ConsoleModel::kRows ? model.shortBar() : nullptr;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            const Cell& cell = model.cell(r + 1, c + 1);
+            const Cell& cell =
+                bar != nullptr && r == rows - 1 ? (*bar)[c] : model.cell(r + 1, c + 1);
             const Glyph& shown = glyphs_[cell.ch];
             wchar_t glyph[2] = {shown.ch, L'\0'};
             attr_t attrs = shown.attrs;
@@ -210,7 +213,7 @@ void CursesConsole::paint(const ConsoleModel& model) {
     }
     int row = model.cursorRow() - 1;
     int column = model.cursorColumn() - 1;
-    if (row < rows && column < columns) {
+    if (row < (bar != nullptr ? rows - 1 : rows) && column < columns) {
         move(row, column);
         curs_set(model.cursorVisible() ? 1 : 0);
     } else {

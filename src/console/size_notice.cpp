@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <sstream>
 
-#include "console/console_model.h"
 
 namespace rattlebone {
 namespace {
@@ -31,14 +30,13 @@ std::vector<std::string> wrapped(const std::string& text, int width) {
 }  // namespace
 
 bool SizeNotice::needed(int rows, int columns) {
-    return rows < ConsoleModel::kRows || columns < ConsoleModel::kColumns;
+    return rows < kRows || columns < kColumns;
 }
 
 std::vector<SizeNotice::Line> SizeNotice::layout(int rows, int columns) {
     std::vector<Line> lines;
     if (rows <= 0 || columns <= 0) return lines;
-    const std::string size =
-        std::to_string(ConsoleModel::kColumns) + "x" + std::to_string(ConsoleModel::kRows);
+    const std::string size = std::to_string(kColumns) + "x" + std::to_string(kRows);
     const std::string paragraphs[] = {
         "Please enlarge the window to " + size,
         "(it is " + std::to_string(columns) + "x" + std::to_string(rows) + " now)",

@@ -15,6 +15,9 @@ constexpr int kMinutesColumn = 76;
 constexpr int kSpeedColumn = 60;
 // Columns 76-80 hold the minutes and their trailing blank.
 constexpr std::size_t kMinutesWidth = 4;
+// The one-row bar's hot keys, and the longest speed it shows.
+constexpr char kShortLegend[] = "ALT-D=DOS F10=BBS F7=Chat";
+constexpr std::size_t kShortSpeedWidth = 10;
 
 }  // namespace
 
@@ -116,6 +119,33 @@ void StatusBar::paintBar() {
     console.locate(kBarRow, 80);
     console.print(" ");
     console.setWindow(1, 23);
+    setShortBar();
+}
+
+std::string StatusBar::shortBarText(const std::string& name, const std::string& title,
+                                    const std::string& speed, const std::string& minutes) {
+    const auto width = static_cast<std::size_t>(ConsoleModel::kColumns);
+    std::string right = "(" + speed + ")";
+    right.resize(std::min(right.size(), kShortSpeedWidth));
+    std::string field = minutes;
+    field.resize(kMinutesWidth, ' ');
+    right += " " + field + "  " + kShortLegend + " ";
+    // One blank at least between the left part and the right.
+    const std::size_t room = width - right.size() - 1;
+    std::string left = " " + name.substr(0, name.find_last_not_of(' ') + 1);
+    left.resize(std::min(left.size(), room));
+    if (left.size() + 2 + title.size() <= room) left += "  " + title;
+    return left + std::string(width - left.size() - right.size(), ' ') + right;
+}
+
+void StatusBar::setShortBar() {
+    const std::string text =
+        shortBarText(call_.callerName, call_.programName + " " + call_.programVersion,
+                     call_.speedShown, shownMinutesLeft_);
+    ConsoleModel::Row row;
+    for (std::size_t i = 0; i < row.size(); ++i)
+        row[i] = Cell{static_cast<unsigned char>(text[i]), 15, 1};
+    runtime_.console().setShortBar(row);
 }
 
 void StatusBar::sendBlankLine() {
@@ -142,6 +172,7 @@ void StatusBar::refreshClock() {
     console.locate(row, column);
     console.setCursorVisible(true);
     shownMinutesLeft_ = text;
+    setShortBar();
     console.setColour(11, 0);
 }
 

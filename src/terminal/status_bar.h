@@ -10,7 +10,9 @@ namespace rattlebone {
 class Terminal;
 
 // The sysop's two-row status bar on local rows 24 and 25 (bright white on
-// blue), which the caller never sees, with its minutes-left clock.
+// blue), which the caller never sees, with its minutes-left clock. Its
+// one-row form, for a terminal of 24 rows, is kept beside it on the console
+// (ConsoleModel::setShortBar), with the same facts and the same clock.
 class StatusBar {
   public:
     StatusBar(RuntimeServices& runtime, CallContext& call, Terminal& terminal);
@@ -33,11 +35,19 @@ class StatusBar {
     // The minutes-left text for the current moment.
     std::string minutesLeftText();
 
+    // The one-row bar's 80 characters: the name (its padding left out, cut
+    // where it would reach the rest), the title where there is room for it,
+    // then at the right the speed, the minutes left and the hot keys.
+    static std::string shortBarText(const std::string& name, const std::string& title,
+                                    const std::string& speed, const std::string& minutes);
+
   private:
     void printMinutes(const std::string& text);
     // Rows 24 and 25, leaving the window at rows 1 to 23.
     void paintBar();
     void sendBlankLine();
+    // The one-row bar as the two rows now stand.
+    void setShortBar();
 
     RuntimeServices& runtime_;
     CallContext& call_;

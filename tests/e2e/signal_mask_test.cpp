@@ -115,8 +115,8 @@ TEST(EverySignalBlocked, TheSysopsScreenFollowsTheWindowsSize) {
     call.door.setStartingMask(everySignal());
     call.start();
     ASSERT_TRUE(atBet(call)) << call.console.dump();
-    call.console.resize(24, 80);
-    EXPECT_TRUE(call.consoleShows("Please enlarge the window to 80x25")) << call.console.dump();
+    call.console.resize(23, 80);
+    EXPECT_TRUE(call.consoleShows("Please enlarge the window to 80x24")) << call.console.dump();
     call.console.resize(25, 80);
     EXPECT_TRUE(call.door.waitForConsole([](const PtyTerminal& t) {
         return t.contains("[ALT-D]") && !t.contains("enlarge");

@@ -232,8 +232,9 @@ TEST(ConfigFile, EightLinesFailThroughTheErrorTrap) {
 }
 
 // Terminals of 80x25 and larger: the door paints its screen in the
-// top-left corner, and nothing else. (A smaller one shows a notice that
-// asks for a larger window: sysop_screen_test.cpp.)
+// top-left corner, and nothing else. (80x24 shows the status bar on one
+// row, and a smaller one a notice that asks for a larger window:
+// sysop_screen_test.cpp.)
 class TerminalSizes : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(TerminalSizes, LocalCallShowsTheTopLeftCorner) {
@@ -280,7 +281,7 @@ TEST(LocalCall, GrownWindowIsRepaintedWhole) {
     PtyTerminal term(20, 60);
     DoorProcess door(term);
     door.start({"LOCAL"});
-    ASSERT_TRUE(door.waitForConsole("enlarge the window to 80x25")) << term.dump();
+    ASSERT_TRUE(door.waitForConsole("enlarge the window to 80x24")) << term.dump();
     term.resize(25, 80);
     const std::vector<std::string> expected = questionScreen();
     EXPECT_TRUE(door.waitForConsole([&](const PtyTerminal& t) {

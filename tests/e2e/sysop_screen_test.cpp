@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kQuestion[] = "Do you want ANSI? (y/n):";
-constexpr char kNotice[] = "Please enlarge the window to 80x25";
+constexpr char kNotice[] = "Please enlarge the window to 80x24";
 constexpr char kCaller[] = "JANE CALLER";
 constexpr char kAltD[] =
     "\x1b"
@@ -59,9 +59,54 @@ bool showsLocalBar(const PtyTerminal& t) {
            t.text(25, 2, 19) == "[ALT-D]=Drop to DOS" && t.cell(25, 80).bg == 1;
 }
 
+// The status bar of a LOCAL game on row 24 of a window of 24 rows: the
+// name, the title, the speed, the minutes left and the hot keys on one row
+// (the minutes those of the two-row bar once the window has grown).
+bool showsLocalOneRowBar(const PtyTerminal& t) {
+    const std::string row = t.rowText(24);
+    // The name is the ledger's (upper case) once the sysop is checked in.
+    const std::string name = row.substr(0, 6);
+    return (name == " Sysop" || name == " SYSOP") && row.substr(6, 17) == "  Rattlebone 1.5 " &&
+           row.ends_with("ALT-D=DOS F10=BBS F7=Chat") &&
+           row.find(" (Local) ") != std::string::npos && t.cell(24, 1).bg == 1 &&
+           t.cell(24, 80).bg == 1 && t.cell(24, 40).fg == 15;
+}
+
+// At 80x24 a LOCAL game is played with its screen whole above a one-row
+// bar, and the two-row bar is back at 80x25.
+TEST(OneRowBar, LocalGameAtEightyByTwentyFour) {
+    PtyTerminal term(24, 80);
+    DoorProcess door(term);
+    door.start({"LOCAL"});
+    ASSERT_TRUE(door.waitForConsole([](const PtyTerminal& t) {
+        return t.contains(kQuestion) && showsLocalOneRowBar(t);
+    })) << term.dump();
+    ASSERT_TRUE(typeAndSettle(door, term, term, "y\r\r", [](const PtyTerminal& t) {
+        return atBetPrompt(t, 25) && showsLocalOneRowBar(t);
+    })) << term.dump();
+    expectFreshBoard(term);
+    EXPECT_FALSE(term.contains("enlarge")) << term.dump();
+    EXPECT_TRUE(term.cursorVisible());
+    const std::string row = term.rowText(24);
+    const int minutes = std::stoi(row.substr(row.find("(Local)") + 7));
+
+    term.resize(25, 80);
+    ASSERT_TRUE(door.waitForConsole([](const PtyTerminal& t) {
+        return atBetPrompt(t, 25) && showsLocalBar(t);
+    })) << term.dump();
+    // The same clock (a minute may have gone by meanwhile).
+    const int later = numberAt(term, 24, 76, 4);
+    EXPECT_TRUE(later == minutes || later == minutes - 1) << minutes << " " << later;
+    term.resize(24, 80);
+    ASSERT_TRUE(door.waitForConsole(showsLocalOneRowBar)) << term.dump();
+    expectFreshBoard(term);
+    term.send("q\r");
+    EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
+}
+
 class SmallWindow : public ::testing::TestWithParam<std::pair<int, int>> {};
 
-// A LOCAL game in a window smaller than 80x25 shows the notice in place of
+// A LOCAL game in a window smaller than 80x24 shows the notice in place of
 // a cut screen; the sysop's keys still act meanwhile, and the screen comes
 // back whole when the window is enlarged (and the notice when it shrinks
 // again).
@@ -96,7 +141,8 @@ TEST_P(SmallWindow, LocalGameAsksForALargerWindowAndGoesOnWhenEnlarged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalCall, SmallWindow,
-                         ::testing::Values(std::pair{24, 80}, std::pair{20, 70}),
+                         ::testing::Values(std::pair{23, 80}, std::pair{24, 79},
+                                           std::pair{20, 70}),
                          [](const auto& info) {
                              return std::to_string(info.param.second) + "x" +
                                     std::to_string(info.param.first);
@@ -106,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(LocalCall, SmallWindow,
 // meanwhile, and the sysop sees the board whole once the window is large
 // enough.
 TEST(SmallWindow, RemoteCallerIsNotHeldUp) {
-    PtyTerminal sysop(24, 80);
+    PtyTerminal sysop(23, 80);
     PtyTerminal caller(25, 80, PtyTerminal::Encoding::kCp437);
     DoorProcess door(sysop);
     writeRemoteCallFiles(door, kCaller, "GR");

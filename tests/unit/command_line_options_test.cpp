@@ -255,6 +255,25 @@ TEST(CommandLineOptions, RealNamesIsForTheCall) {
     EXPECT_NE(CommandLineOptions::helpText().find("--real-names"), std::string::npos);
 }
 
+// The practice game is the sysop's own, before or after LOCAL in any
+// letter case; with a configuration (a caller's play), or with none, it is
+// a usage error.
+TEST(CommandLineOptions, PracticeIsForALocalGameOnly) {
+    for (const std::vector<const char*>& words :
+         {std::vector<const char*>{"--practice", "LOCAL"}, {"local", "--practice"}}) {
+        const CommandLineOptions options = parse(words);
+        EXPECT_EQ(options.action, Action::kRun);
+        EXPECT_TRUE(options.call.practice);
+    }
+    EXPECT_FALSE(parse({"LOCAL"}).call.practice);
+    for (const std::vector<const char*>& words :
+         {std::vector<const char*>{"--practice", "door.cfg"}, {"--practice"}}) {
+        const CommandLineOptions options = parse(words);
+        EXPECT_EQ(options.action, Action::kUsage);
+        EXPECT_EQ(options.error, "--practice is for a LOCAL game: a caller's play is always stored");
+    }
+}
+
 TEST(CommandLineOptions, TheConsoleIsNamedNeverAssumed) {
     EXPECT_FALSE(parse({"door.cfg"}).call.console);
     EXPECT_TRUE(parse({"--console", "door.cfg"}).call.console);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/door_call.h"
@@ -102,10 +103,13 @@ TEST(ReturnToBbs, SendsTheCallerBackInBothModes) {
     }
 }
 
+// The banner gives the word that leaves the sysop's shell: EXIT, or exit
+// for a shell that the door cannot teach EXIT.
 TEST(DropToDos, ShowsTheBannerRunsTheShellAndComesBack) {
-    for (const char* graphics : {"NG", "GR"}) {
+    for (auto [graphics, word] : {std::pair{"NG", "EXIT"}, std::pair{"GR", "exit"}}) {
         SCOPED_TRACE(graphics);
         ScriptedRuntime rt("door.cfg");
+        rt.shellExit = word;
         writeRemoteCall(rt, graphics);
         rt.whenSent(kQuestion, [&] { rt.pressAltD(); });
         std::string banner;
@@ -126,10 +130,10 @@ TEST(DropToDos, ShowsTheBannerRunsTheShellAndComesBack) {
         EXPECT_EQ(call.run(), ExitStatus::kOrderly);
         EXPECT_EQ(rt.shellRuns, 1);
 
-        EXPECT_EQ(banner, std::string(21, ' ') + " Type EXIT to return to Rattlebone");
+        EXPECT_EQ(banner, std::string(21, ' ') + " Type " + word + " to return to Rattlebone");
         EXPECT_EQ(type.fg, 14);
         EXPECT_EQ(type.bg, 1);
-        EXPECT_EQ(exitWord.ch, 'E');
+        EXPECT_EQ(exitWord.ch, word[0]);
         EXPECT_EQ(exitWord.fg, 15);
         EXPECT_EQ(exitWord.bg, 1);
 
