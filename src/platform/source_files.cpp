@@ -227,6 +227,8 @@ constexpr NumberedFile kFiles[] = {
     {205, "call/failure_log.h"},
     {206, "door/door_check.cpp"},
     {207, "door/door_check.h"},
+    {208, "platform/shell_start.cpp"},
+    {209, "platform/shell_start.h"},
 };
 
 // The table's name within `path`: its last two parts, or the last one alone
