@@ -6,6 +6,7 @@
 #include "door/drop_file_kind.h"
 #include "door/drop_file_reader.h"
 #include "door/drop_file_shape.h"
+#include "door/handed_line.h"
 #include "door/output_paths.h"
 #include "ledger/ledger_files.h"
 #include "platform/file_spellings.h"
@@ -53,9 +54,14 @@ bool DoorCheck::run(const std::string& configPath, const Say& say) {
             problem(DropFileShape::unknownKind(configPath, config.bbsType) + ": " + advice);
         } else {
             try {
-                DropFileReader(files, parts.terminal, runtime_.serial(),
+                HandedLine line(runtime_.serial());
+                DropFileReader(files, parts.terminal, line,
                                BoardLayout(options_.bbs, options_.realNames))
                     .readDropFile(config, parts.context);
+                for (int descriptor : line.assumed())
+                    note("the drop file names descriptor " + std::to_string(descriptor) +
+                         ", which is not open here: a call plays on it when the board hands it "
+                         "to the door open, as boards do");
                 checkLine(parts.context);
             } catch (const DoorFailure& failure) {
                 problem(failure.sysopLine());

@@ -229,6 +229,8 @@ constexpr NumberedFile kFiles[] = {
     {207, "door/door_check.h"},
     {208, "platform/shell_start.cpp"},
     {209, "platform/shell_start.h"},
+    {210, "door/handed_line.cpp"},
+    {211, "door/handed_line.h"},
 };
 
 // The table's name within `path`: its last two parts, or the last one alone

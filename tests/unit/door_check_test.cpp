@@ -118,6 +118,28 @@ TEST(DoorCheck, EachMistakeIsOneLineWithWhatToDoAndNothingChanges) {
     }
 }
 
+// A board that hands the door its caller's socket names it in DOOR32.SYS
+// (WWIV with comm type 0): a check run from a shell has no such descriptor,
+// and takes it as the board's to hand over rather than as a local call.
+TEST(DoorCheck, ADescriptorTheBoardHandsOverIsNotALocalCall) {
+    ScriptedRuntime rt("door.cfg");
+    std::vector<std::string> config = configLines("DOOR32");
+    config[3] = "door32.sys";
+    writeFile(rt, "door.cfg", joinLines(config, "\r\n"));
+    std::vector<std::string> drop = door32Sys();
+    drop[0] = "0";
+    drop[1] = "250";
+    writeFile(rt, "door32.sys", joinLines(drop, "\r\n"));
+    std::vector<std::string> said;
+    EXPECT_TRUE(DoorCheck(rt, {}, {}).run("door.cfg", [&](const std::string& l) {
+        said.push_back(l);
+    }));
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "note: the drop file names descriptor 250, which is not open here: a call "
+                        "plays on it when the board hands it to the door open, as boards do",
+                        "a call would start"}));
+}
+
 // A lock file that is a link to nothing is found before a call meets it.
 TEST(DoorCheck, ALockLinkToNothingIsAProblem) {
     ScriptedRuntime rt("door.cfg");
