@@ -139,17 +139,27 @@ std::vector<ProcessTree::Member> ProcessTree::settledDescendants(
     const steady_clock::time_point deadline = steady_clock::now() + bound;
     int pauseMs = 1;
     for (;;) {
-        bool pending = false;
+        std::vector<pid_t> pending;
         // One stopped already is not woken by a further stop.
         for (const Member& member : descendants(spared))
             if (std::strchr("ZTt", member.state) == nullptr && stopPending(member.pid))
-                pending = true;
+                pending.push_back(member.pid);
         // Read after the pending sets: a stop taken from them by then has
         // been acted on, and shows in the state.
         std::vector<Member> found = descendants(spared);
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
-        if (!pending || left.count() <= 0) return found;
+        if (pending.empty()) return found;
+        if (left.count() <= 0) {
+            // A process the machine has not let run since its stop came
+            // (a niced job on a loaded processor) stops when it does run:
+            // it is taken as stopped now.
+            for (Member& member : found)
+                if (member.state != 'Z' &&
+                    std::find(pending.begin(), pending.end(), member.pid) != pending.end())
+                    member.state = 'T';
+            return found;
+        }
         // Nothing signals a stop taking effect in a process that is not the
         // door's child: a few pauses, each twice the last.
         ::poll(nullptr, 0, static_cast<int>(std::min<long long>(pauseMs, left.count())));

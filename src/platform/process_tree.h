@@ -29,7 +29,8 @@ class ProcessTree {
     // The descendants once none has a stop pending on it (a stop signal sent
     // but not yet acted on), so that a job stopped just before a look is
     // seen stopped. Between looks the door pauses 1 ms, then twice as long
-    // each time; after `bound` the descendants are taken as they are.
+    // each time; after `bound` the descendants are taken as they are, one
+    // whose stop is still pending as stopped ('T').
     static std::vector<Member> settledDescendants(const std::vector<pid_t>& spared,
                                                   std::chrono::milliseconds bound);
 
