@@ -307,7 +307,8 @@ RemoteCall::RemoteCall(const std::string& callerName,
     writeRemoteCallFiles(door.directory().path().string(), "door.cfg", "DROP.FIL", callerName);
     if (prepare) prepare(door.directory().path().string());
     door.attach(line);
-    door.start({"--port", "COM1=" + line.slavePath(), "door.cfg"});
+    // The console is the sysop's: the screen, the status bar and the hot keys.
+    door.start({"--console", "--port", "COM1=" + line.slavePath(), "door.cfg"});
 }
 
 std::size_t RemoteCall::waitOnLine(std::string_view text, std::size_t from,
