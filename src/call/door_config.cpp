@@ -1,8 +1,19 @@
 #include "call/door_config.h"
 
 #include "platform/file_guard.h"
+#include "text/text.h"
 
 namespace rattlebone {
+namespace {
+
+int loginMinutesOf(const std::string& line) {
+    const std::string_view text = Text::trimPadding(line);
+    if (text.empty() || text.size() > 4 || !Text::allDigits(text)) return DoorConfig::kLoginMinutes;
+    const int minutes = std::stoi(std::string(text));
+    return minutes >= 1 && minutes <= 1440 ? minutes : DoorConfig::kLoginMinutes;
+}
+
+}  // namespace
 
 std::string DoorConfig::linesFrom(int first) {
     static const char* const kWhat[kLines] = {
@@ -26,6 +37,7 @@ DoorConfig DoorConfig::forLocalCall() {
 
 DoorConfig readConfig(FileService& files, const std::string& path) {
     std::string lines[DoorConfig::kLines];
+    std::string line10;
     int read = 0;
     try {
         whileDoing("read the configuration", path, [&] {
@@ -34,6 +46,7 @@ DoorConfig readConfig(FileService& files, const std::string& path) {
                 line = files.readLine(file.handle());
                 ++read;
             }
+            if (!files.atEnd(file.handle())) line10 = files.readLine(file.handle());
         });
     } catch (DoorFailure& failure) {
         if (failure.code == FailureCode::kFileNotFound)
@@ -55,6 +68,7 @@ DoorConfig readConfig(FileService& files, const std::string& path) {
     config.scoreFile = lines[6];
     config.playsPerDay = lines[7];
     config.lockedSpeed = lines[8];
+    config.loginMinutes = loginMinutesOf(line10);
     config.path = path;
     return config;
 }

@@ -15,9 +15,13 @@ struct DoorConfig {
     std::string scoreFile;     // line 7
     std::string playsPerDay;   // line 8
     std::string lockedSpeed;   // line 9: "NO" (any case) when the port speed is not locked
+    // Line 10, which a file may leave out: the minutes a --login call may
+    // last (kLoginMinutes when it is missing or no number from 1 to 1440).
+    int loginMinutes = kLoginMinutes;
     std::string path;          // the file these lines were read from ("" in a LOCAL call)
 
     static constexpr int kLines = 9;
+    static constexpr int kLoginMinutes = 60;
 
     // The names a LOCAL call uses, where no file is read.
     static DoorConfig forLocalCall();

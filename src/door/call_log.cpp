@@ -58,6 +58,10 @@ void CallLog::logStart(CallContext& call) {
     append(call, head() + " start version=" + call.programVersion);
 }
 
+void CallLog::logLine(CallContext& call, const std::string& what) {
+    append(call, head() + " " + what);
+}
+
 void CallLog::logEnd(CallContext& call, const Standing& standing, ExitStatus status,
                      const std::string& why) {
     std::string line = head() + " end node=" + orUnknown(call.node);

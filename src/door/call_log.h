@@ -51,6 +51,10 @@ class CallLog {
     void logEnd(CallContext& call, const Standing& standing, ExitStatus status,
                 const std::string& why = {});
 
+    // A line of the call's own between its start and its end ("login
+    // caller=ROLLO"), after the date, the time and the process.
+    void logLine(CallContext& call, const std::string& what);
+
     // The word for how a call ended: "normal", "carrier lost", "failure 53".
     static std::string endWord(ExitStatus status, const CallContext& call);
 

@@ -44,6 +44,10 @@ struct CallOptions {
     // written, no play is refused for today's count, and no bulletin or web
     // page is made (see PlayerLedger::practise).
     bool practice = false;
+    // --login: the caller logs in as a player of the door's own (see
+    // CallerLogin) instead of being the one a drop file names; only with
+    // --telnet, where no board is in front.
+    bool login = false;
     // Where the standings' web page goes after every stored play (its JSON
     // file beside it); "" for none.
     std::string webPage;

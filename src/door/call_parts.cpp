@@ -13,6 +13,7 @@ CallParts::CallParts(RuntimeServices& runtime, const CallOptions& options)
       callerKeys(runtime.serial(), runtime.clock(), options.utf8),
       editor(runtime, context, keyTraps, terminal, supervisor, doorExit, callerKeys),
       closing(terminal, doorExit, context.programName),
+      login(runtime, context, keyTraps, terminal, editor, callerKeys, supervisor, doorExit),
       errorTrap(runtime, context, terminal, timeKeeper, closing, doorExit),
       sysopKeys(runtime, context, keyTraps, terminal, editor, statusBar, link, timeKeeper, closing,
                 callerKeys),

@@ -6,6 +6,7 @@
 #include "call/serial_link.h"
 #include "door/call_options.h"
 #include "game/admission.h"
+#include "game/caller_login.h"
 #include "game/craps_game.h"
 #include "game/dice_view.h"
 #include "game/instructions_page.h"
@@ -55,6 +56,8 @@ struct CallParts {
     CallerKeys callerKeys;
     LineEditor editor;
     ClosingSequence closing;
+    // The login of a --login call.
+    CallerLogin login;
     ErrorTrap errorTrap;
     SysopKeys sysopKeys;
     // The game.

@@ -113,6 +113,8 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
             options.call.realNames = true;
         } else if (arg == "--practice") {
             options.call.practice = true;
+        } else if (arg == "--login") {
+            options.call.login = true;
         } else {
             return usage("unknown option '" + arg + "'");
         }
@@ -130,6 +132,10 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
     if (!rest.empty()) options.doorCommandLine = rest[0].substr(rest[0].find_first_not_of(' '));
     if (options.call.practice && Text::upperCase(options.doorCommandLine) != "LOCAL")
         return usage("--practice is for a LOCAL game: a caller's play is always stored");
+    // A login is for callers with no board in front, on the door's own
+    // telnet server.
+    if (options.call.login && options.call.telnet != TelnetRole::kServer)
+        return usage("--login is for a telnet call with no board in front: give --telnet with it");
     // The sysop's console and a caller on the door's standard input and
     // output cannot share one terminal.
     if (options.call.console && options.usesStandardStreams())
@@ -147,7 +153,7 @@ bool CommandLineOptions::usesStandardStreams() const {
 std::string CommandLineOptions::usageLine() {
     return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--bbs BOARD] [--node N] "
            "[--log PATH] [--utf8] [--telnet | --telnet-answer] [--console] [--real-names] "
-           "[--web FILE] (CONFIG | [--practice] LOCAL)";
+           "[--web FILE] [--login] (CONFIG | [--practice] LOCAL)";
 }
 
 std::string CommandLineOptions::helpText() {
@@ -195,6 +201,9 @@ std::string CommandLineOptions::helpText() {
            "  --web FILE          after every play, write the standings as a web page\n"
            "                      FILE (HTML) and as JSON beside it (FILE's name\n"
            "                      with .json for its extension)\n"
+           "  --login             with --telnet: the caller logs in with a player name and\n"
+           "                      a password (a new name registers), and the drop file\n"
+           "                      is not read\n"
            "  --help, -h          show this text\n"
            "  --version           show the version\n"
            "\n"

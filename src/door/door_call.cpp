@@ -159,9 +159,12 @@ void DoorCall::configuredSteps() {
         call.portSpeed = config.lockedSpeed;
         // A reader that finds the call local skips the caller's line;
         // otherwise the line is opened from what the drop file left.
-        DropFileReader(runtime_.files(), parts_.terminal, runtime_.serial(),
-                       BoardLayout(options_.bbs, options_.realNames))
-            .readDropFile(config, call);
+        if (options_.login)
+            takeLoginCaller();
+        else
+            DropFileReader(runtime_.files(), parts_.terminal, runtime_.serial(),
+                           BoardLayout(options_.bbs, options_.realNames))
+                .readDropFile(config, call);
         // The node the command line gives wins over the drop file's.
         if (!options_.node.empty()) call.node = options_.node;
         if (call.local && !options_.console) takeCallerOnStandardStreams();
@@ -174,6 +177,7 @@ void DoorCall::configuredSteps() {
     }
     parts_.sysopKeys.arm();
     parts_.timeKeeper.start();
+    if (options_.login) parts_.login.logIn();
     parts_.ledger.purgeIfNewMonth();
     askAnsi();
     parts_.title.show();
@@ -259,6 +263,18 @@ void DoorCall::takeCallerOnStandardStreams() {
     call.modemControlPort = 0;
     call.modemStatusPort = 0;
     call.sendLineFeed = true;
+}
+
+void DoorCall::takeLoginCaller() {
+    // No drop file: the caller is on the door's standard input and output,
+    // for the minutes of configuration line 10, and names itself at the
+    // login; each of the login's steps is a line in the call log.
+    takeCallerOnStandardStreams();
+    CallContext& call = parts_.context;
+    call.minutesLeft = std::to_string(parts_.config.loginMinutes);
+    parts_.login.log = [this](const std::string& line) {
+        log_.logLine(parts_.context, line);
+    };
 }
 
 void DoorCall::askAnsi() {

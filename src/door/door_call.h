@@ -42,6 +42,9 @@ class DoorCall {
     // A call the drop file says is local, without --console: the caller on
     // the door's standard input and output.
     void takeCallerOnStandardStreams();
+    // --login: the caller on the door's standard input and output, named
+    // by the login (CallerLogin) instead of a drop file.
+    void takeLoginCaller();
     // --console, but the caller's line is the door's own terminal: the call
     // ends before either side is drawn (status 64).
     [[noreturn]] void consoleTakenByCaller();

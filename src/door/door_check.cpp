@@ -42,7 +42,7 @@ bool DoorCheck::run(const std::string& configPath, const Say& say) {
             read = false;
         }
     }
-    if (read && !local) {
+    if (read && !local && !options_.login) {
         if (!options_.dropFilePath.empty()) config.dropFilePath = options_.dropFilePath;
         if (!dropFileKindOf(config.bbsType)) {
             std::string advice = DropFileShape::kKindAdvice;

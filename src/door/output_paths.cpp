@@ -4,6 +4,7 @@
 
 #include "call/door_files.h"
 #include "ledger/ledger_files.h"
+#include "ledger/players_file.h"
 #include "platform/path_clash.h"
 #include "standings/standings_page.h"
 
@@ -30,6 +31,7 @@ bool OutputPaths::check(FileService& files, const DoorConfig& config,
         {"the ledger", LedgerFiles::kFileName},
         {"the ledger's lock file", LedgerFiles::kLockName},
         {"the failure log", DoorFiles::kFailureLog},
+        {"the players' file", PlayersFile::kFileName},
     };
     if (!configPath.empty()) {
         kept.push_back({"the configuration file", configPath});

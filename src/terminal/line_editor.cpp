@@ -63,6 +63,7 @@ bool LineEditor::take(const std::string& key) {
     if (isEraseKey(key)) {
         if (inputLine.empty()) return false;
         inputLine.pop_back();
+        if (concealed) return false;
         runtime_.console().print(call_.localErase);
         terminal_.send(call_.remoteErase);
         return false;
@@ -71,6 +72,10 @@ bool LineEditor::take(const std::string& key) {
     // sequences (which start with ESC) all compare below a blank.
     if (key < " ") return false;
     if (static_cast<int>(inputLine.size()) == maxInputLength) return false;
+    if (concealed) {
+        if (inputLine.size() < kLineCap) inputLine += key;
+        return false;
+    }
     runtime_.console().print(key);
     terminal_.send(key);
     if (inputLine.size() >= kLineCap) return false;
@@ -85,14 +90,14 @@ void LineEditor::readLine() {
     terminal_.noNewline = true;
     terminal_.printLine();
     inputLine.clear();
-    inputDeadline = runtime_.clock().secondsOfDay() + static_cast<float>(kInactivitySeconds);
+    inputDeadline = runtime_.clock().secondsOfDay() + static_cast<float>(inactivitySeconds);
 
     bool fromCaller = false;
     for (bool ended = false; !ended;) {
         supervisor_.pollPoint();
         float now = runtime_.clock().secondsOfDay();
         if (!call_.local && now > inputDeadline) {
-            terminal_.statusMessage = "No input in 5 minutes! You will now be returned to the BBS.";
+            terminal_.statusMessage = inactivityNotice;
             terminal_.printStatusMessage();
             exit_.exitDoor(ExitStatus::kInactivity);
         }
@@ -118,7 +123,8 @@ void LineEditor::readLine() {
     terminal_.pendingLine.clear();
     terminal_.printLine();
     maxInputLength = kLineCap;
-    splitTypeAhead();
+    if (!concealed) splitTypeAhead();
+    concealed = false;
     terminal_.noNewline = false;
     terminal_.pendingLine.clear();
     terminal_.pendingPrefix.clear();

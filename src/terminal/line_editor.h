@@ -39,6 +39,14 @@ class LineEditor {
                OutputSupervisor& supervisor, DoorExit& exit, CallerKeys& callerKeys);
 
     int maxInputLength = 0;
+    // The next line is a secret (a password): its keys are taken but
+    // nothing of them is shown on either screen, and no semicolon in it
+    // answers a further prompt. Back to false after the line.
+    bool concealed = false;
+    // The inactivity limit of remote calls and what the caller is told when
+    // it passes; the login sets a shorter one for its prompts.
+    double inactivitySeconds = kInactivitySeconds;
+    std::string inactivityNotice = "No input in 5 minutes! You will now be returned to the BBS.";
     std::string inputLine;
     std::string typeAhead;
     float inputDeadline = 0;

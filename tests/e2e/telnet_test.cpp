@@ -21,6 +21,7 @@
 #include <string>
 
 #include "e2e/call_helpers.h"
+#include "e2e/socat_recipe.h"
 #include "support/door_process.h"
 #include "support/pty_terminal.h"
 
@@ -47,35 +48,6 @@ std::size_t count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
-}
-
-sockaddr_in loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-// A socket bound to 127.0.0.1 on a port the system picks; `port` is set.
-int boundLoopback(int& port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = loopback(0);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
-// True once something listens on the port: binding it then fails.
-bool listening(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = loopback(port);
-    bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
-                 errno == EADDRINUSE;
-    ::close(fd);
-    return taken;
 }
 
 // The caller's end of a TCP connection, read raw: the bytes as they come
@@ -192,51 +164,6 @@ TEST(TelnetCall, ABbssNegotiatedSocketIsAnsweredAndPlaysABet) {
     EXPECT_NE(entries[0].account, 250);
 }
 
-// The examples' socat recipe, listening on a port of the test's choosing,
-// in a directory of its own holding the examples' door-doorsys.cfg and
-// DOOR.SYS; the door binary is the one just built.
-class SocatRecipe {
-  public:
-    explicit SocatRecipe(int port) : port_(port) {
-        const fs::path examples = fs::path(RATTLEBONE_SOURCE_DIR) / "examples";
-        for (const char* name : {"door-doorsys.cfg", "DOOR.SYS"})
-            fs::copy_file(examples / name, directory_.path() / name);
-        const std::string script = (examples / "recipes" / "telnet-socat.sh").string();
-        const std::string path = fs::path(RATTLEBONE_BINARY).parent_path().string() + ":" +
-                                 (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-        const std::string log = (directory_.path() / "socat.log").string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            if (::chdir(directory_.path().c_str()) != 0) ::_exit(126);
-            ::setenv("PATH", path.c_str(), 1);
-            ::setenv("RATTLEBONE_TELNET_PORT", std::to_string(port_).c_str(), 1);
-            std::FILE* out = std::freopen(log.c_str(), "w", stderr);
-            if (out == nullptr || std::freopen("/dev/null", "r", stdin) == nullptr) ::_exit(126);
-            ::dup2(STDERR_FILENO, STDOUT_FILENO);
-            ::execl("/bin/sh", "sh", script.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
-    ~SocatRecipe() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    bool ready() const {
-        for (int i = 0; i < 500; ++i) {
-            if (listening(port_)) return true;
-            ::usleep(10000);
-        }
-        return false;
-    }
-    const ScratchDirectory& directory() const { return directory_; }
-
-  private:
-    int port_;
-    ScratchDirectory directory_;
-    pid_t pid_ = -1;
-};
-
 TEST(TelnetRecipe, ARealTelnetClientGetsCharacterModeAndOneEcho) {
     if (::access("/usr/bin/telnet", X_OK) != 0) GTEST_SKIP() << "no telnet client in /usr/bin";
     if (::access("/usr/bin/socat", X_OK) != 0) GTEST_SKIP() << "no socat in /usr/bin";
@@ -251,6 +178,13 @@ TEST(TelnetRecipe, ARealTelnetClientGetsCharacterModeAndOneEcho) {
     DoorProcess client(screen);
     client.setProgram("/usr/bin/telnet");
     client.start({"127.0.0.1", std::to_string(port)});
+    // The recipe's door has the caller log in: a new name registers.
+    for (const auto& [prompt, answer] : {std::pair{"Player name:", "rollo\r"},
+                                         std::pair{"Password:", "1234\r"},
+                                         std::pair{"Once more:", "1234\r"}}) {
+        ASSERT_TRUE(client.waitForConsole(prompt)) << screen.dump();
+        screen.send(answer);
+    }
     // The screen's rows are read without their trailing blanks.
     const std::string question = kQuestion.substr(0, kQuestion.size() - 1);
     ASSERT_TRUE(client.waitForConsole(question)) << screen.dump();
@@ -308,6 +242,7 @@ TEST(TelnetRecipe, ARealTelnetClientGetsCharacterModeAndOneEcho) {
     EXPECT_FALSE(recipe.directory().exists("door.ERR")) << recipe.directory().read("door.ERR");
     const auto entries = ledgerEntries(recipe.directory().read("crapuser.dat"));
     ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, ledgerName("ROLLO"));
     EXPECT_EQ(entries[0].plays, 1);
     EXPECT_NE(entries[0].account, 250);
 }

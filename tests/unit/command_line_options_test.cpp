@@ -274,6 +274,27 @@ TEST(CommandLineOptions, PracticeIsForALocalGameOnly) {
     }
 }
 
+TEST(CommandLineOptions, LoginIsForTheDoorsOwnTelnetServer) {
+    struct LoginCase {
+        std::vector<const char*> args;
+        bool runs;
+    };
+    const std::vector<LoginCase> cases = {
+        {{"--telnet", "--login", "door.cfg"}, true},
+        {{"--login", "--telnet", "door.cfg"}, true},
+        {{"--login", "door.cfg"}, false},
+        {{"--telnet-answer", "--login", "door.cfg"}, false},
+        {{"--login", "LOCAL"}, false},
+    };
+    for (const LoginCase& c : cases) {
+        const CommandLineOptions options = parse(c.args);
+        EXPECT_EQ(options.action, c.runs ? Action::kRun : Action::kUsage) << c.args[0];
+        EXPECT_EQ(options.call.login, c.runs) << c.args[0];
+        EXPECT_EQ(options.error.find("--telnet") != std::string::npos, !c.runs) << options.error;
+    }
+    EXPECT_FALSE(parse({"--telnet", "door.cfg"}).call.login);
+}
+
 TEST(CommandLineOptions, TheConsoleIsNamedNeverAssumed) {
     EXPECT_FALSE(parse({"door.cfg"}).call.console);
     EXPECT_TRUE(parse({"--console", "door.cfg"}).call.console);

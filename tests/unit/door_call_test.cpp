@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "door/door_call.h"
 #include "support/scripted_runtime.h"
@@ -166,6 +168,28 @@ TEST(DoorConfig, ReadsNineLinesAndIgnoresTheRest) {
     EXPECT_EQ(config.playsPerDay, "2");
     EXPECT_EQ(config.lockedSpeed, "no");
     EXPECT_EQ(rt.fileService().openCount(), 0);
+}
+
+TEST(DoorConfig, TheTenthLineIsTheMinutesOfALoginCall) {
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"", DoorConfig::kLoginMinutes},        // nine lines
+        {"90\r\n", 90},
+        {" 15 \r\n", 15},
+        {"1440\r\n", 1440},
+        {"\r\n", DoorConfig::kLoginMinutes},
+        {"0\r\n", DoorConfig::kLoginMinutes},
+        {"1441\r\n", DoorConfig::kLoginMinutes},
+        {"ten\r\n", DoorConfig::kLoginMinutes},
+    };
+    for (const auto& [tenth, minutes] : cases) {
+        ScriptedRuntime rt;
+        {
+            std::ofstream out(rt.path("door.cfg"), std::ios::binary);
+            out << "My BBS\r\nx\r\ny\r\nDOOR.SYS\r\nDOOR.SYS\r\nbull\r\nscore\r\n2\r\nno\r\n"
+                << tenth;
+        }
+        EXPECT_EQ(readConfig(rt.files(), "door.cfg").loginMinutes, minutes) << tenth;
+    }
 }
 
 }  // namespace

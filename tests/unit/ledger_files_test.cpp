@@ -120,6 +120,7 @@ TEST(OutputPaths, ABulletinLineThatNamesADoorFileIsRefusedAtStartUp) {
         {"CRAPUSER.DAT", "RATLBONE.SCR", 6, "the ledger, crapuser.dat"},
         {"./crapuser.lck", "RATLBONE.SCR", 6, "the ledger's lock file, crapuser.lck"},
         {"door.err", "RATLBONE.SCR", 6, "the failure log, door.ERR"},
+        {"RATLBONE.BBS", "CRAPPLAY.DAT", 7, "the players' file, crapplay.dat"},
         {"RATLBONE.BBS", "Rattlebone.Log", 7, "the call log, rattlebone.log"},
         {"RATLBONE.BBS", "ratlbone.bbs", 7, "the file of line 6, RATLBONE.BBS"},
         {"RATLBONE.BBS", "CrapUser.Dat", 7, "the ledger, crapuser.dat"},
