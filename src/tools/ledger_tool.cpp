@@ -20,6 +20,7 @@
 #include "tools/ledger_change_log.h"
 #include "tools/ledger_mending.h"
 #include "tools/ledger_tool_stop.h"
+#include "tools/player_logins.h"
 
 namespace rattlebone {
 namespace {
@@ -121,6 +122,9 @@ LedgerToolStatus LedgerTool::dispatch() {
             return newMonth();
         case Command::kWeb:
             return web();
+        case Command::kPlayers: case Command::kResetPin: case Command::kLock: case Command::kUnlock:
+            return PlayerLogins(session_, options_).run(
+                [this](const std::function<Status()>& body) { return change(body, false); });
     }
     return Status::kUsage;
 }

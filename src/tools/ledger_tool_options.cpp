@@ -44,6 +44,10 @@ const std::map<std::string, CommandShape>& commands() {
         {"bulletins", {Command::kBulletins, 0, 0, ""}},
         {"new-month", {Command::kNewMonth, 0, 0, ""}},
         {"web", {Command::kWeb, 1, 1, " FILE"}},
+        {"players", {Command::kPlayers, 0, 0, ""}},
+        {"reset-pin", {Command::kResetPin, 1, 1, " NAME"}},
+        {"lock", {Command::kLock, 1, 1, " NAME"}},
+        {"unlock", {Command::kUnlock, 1, 1, " NAME"}},
     };
     return table;
 }
@@ -282,6 +286,11 @@ std::string LedgerToolOptions::helpText() {
            "                       bulletins under dated names\n"
            "  web FILE             write the standings as the web page FILE and its JSON\n"
            "                       file beside it, from the ledger now\n"
+           "  players              the players who log in (--telnet --login): last login,\n"
+           "                       recent wrong answers, whether the name is locked\n"
+           "  reset-pin NAME       the player registers a new password at the next login\n"
+           "  lock NAME            refuse the name at the login until it is unlocked\n"
+           "  unlock NAME          let the name log in again, its wrong answers forgotten\n"
            "  --ledger PATH        the ledger file, or the directory that holds it\n"
            "  --config CONFIG      the door's configuration, for the bulletins' names (its\n"
            "                       lines 6 and 7; RATLBONE.BBS and RATLBONE.SCR without it);\n"

@@ -24,11 +24,16 @@ struct LedgerToolOptions {
         kBulletins,
         kNewMonth,
         kWeb,
+        kPlayers,
+        kResetPin,
+        kLock,
+        kUnlock,
     };
 
     Command command = Command::kHelp;
     // The names given, in the ledger's form (code page 437, upper case,
-    // 30 characters): one for show, set and delete, OLD and NEW for rename.
+    // 30 characters): one for show, set, delete, reset-pin, lock and
+    // unlock, OLD and NEW for rename.
     std::vector<std::string> names;
     std::size_t count = 10;  // top N
     std::string page;        // web FILE

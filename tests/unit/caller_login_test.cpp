@@ -166,6 +166,20 @@ TEST(CallerLogin, APromptLeftUnansweredEndsTheCallAfterSixtySeconds) {
     EXPECT_EQ(f.editor.inactivitySeconds, LineEditor::kInactivitySeconds);
 }
 
+TEST(CallerLogin, ANameTheSysopResetRegistersAnewInItsOwnLine) {
+    LoginRig f;
+    f.rt.fileService().replaceFile(PlayersFile::kFileName,
+                                   "ROLLO\t-\t1992-06-14 09:00:00\t-\t-\nOTHER\t-\t-\t-\t-\n");
+    f.rt.callerSends("rollo\rnew-pin\rnew-pin\r");
+    f.logIn();
+    ASSERT_FALSE(f.ended) << f.sent();
+    EXPECT_EQ(f.logged, std::vector<std::string>{"login-registered caller=\"ROLLO\""});
+    const std::string players = f.players();
+    EXPECT_TRUE(players.starts_with("ROLLO\t$argon2id$")) << players;
+    EXPECT_TRUE(players.ends_with("\t" + std::string(kStart) + "\t-\t-\nOTHER\t-\t-\t-\t-\n"))
+        << players;
+}
+
 TEST(CallerLogin, ADamagedOrSysopLockedNameIsRefused) {
     struct Case {
         const char* what;
