@@ -140,6 +140,24 @@ TEST(DoorCheck, ADescriptorTheBoardHandsOverIsNotALocalCall) {
                         "a call would start"}));
 }
 
+// A --login call reads no drop file, so none need be there; any other call
+// needs the one line 4 names.
+TEST(DoorCheck, ALoginCallNeedsNoDropFile) {
+    for (const bool login : {true, false}) {
+        ScriptedRuntime rt("door.cfg");
+        writeFile(rt, "door.cfg", joinLines(configLines("DOOR.SYS"), "\r\n"));
+        CallOptions options;
+        options.telnet = TelnetRole::kServer;
+        options.login = login;
+        std::vector<std::string> said;
+        EXPECT_EQ(DoorCheck(rt, options, {}).run("door.cfg",
+                                                 [&](const std::string& l) { said.push_back(l); }),
+                  login);
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back() == "a call would start", login) << said.back();
+    }
+}
+
 // A lock file that is a link to nothing is found before a call meets it.
 TEST(DoorCheck, ALockLinkToNothingIsAProblem) {
     ScriptedRuntime rt("door.cfg");
