@@ -231,6 +231,14 @@ constexpr NumberedFile kFiles[] = {
     {209, "platform/shell_start.h"},
     {210, "door/handed_line.cpp"},
     {211, "door/handed_line.h"},
+    {212, "ledger/players_file.cpp"},
+    {213, "ledger/players_file.h"},
+    {214, "ledger/password_hash.cpp"},
+    {215, "ledger/password_hash.h"},
+    {216, "game/caller_login.cpp"},
+    {217, "game/caller_login.h"},
+    {218, "tools/player_logins.cpp"},
+    {219, "tools/player_logins.h"},
 };
 
 // The table's name within `path`: its last two parts, or the last one alone
