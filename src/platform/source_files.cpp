@@ -239,6 +239,8 @@ constexpr NumberedFile kFiles[] = {
     {217, "game/caller_login.h"},
     {218, "tools/player_logins.cpp"},
     {219, "tools/player_logins.h"},
+    {220, "tools/tool_bulletins.cpp"},
+    {221, "tools/tool_bulletins.h"},
 };
 
 // The table's name within `path`: its last two parts, or the last one alone

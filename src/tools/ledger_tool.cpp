@@ -21,6 +21,7 @@
 #include "tools/ledger_mending.h"
 #include "tools/ledger_tool_stop.h"
 #include "tools/player_logins.h"
+#include "tools/tool_bulletins.h"
 
 namespace rattlebone {
 namespace {
@@ -122,7 +123,10 @@ LedgerToolStatus LedgerTool::dispatch() {
             return newMonth();
         case Command::kWeb:
             return web();
-        case Command::kPlayers: case Command::kResetPin: case Command::kLock: case Command::kUnlock:
+        case Command::kPlayers:
+        case Command::kResetPin:
+        case Command::kLock:
+        case Command::kUnlock:
             return PlayerLogins(session_, options_).run(
                 [this](const std::function<Status()>& body) { return change(body, false); });
     }
@@ -244,65 +248,12 @@ LedgerToolStatus LedgerTool::rename() {
     return Status::kDone;
 }
 
-std::pair<std::string, std::string> LedgerTool::bulletinNames() {
-    std::pair<std::string, std::string> names;
-    if (options_.configPath.empty()) {
-        const DoorConfig defaults = DoorConfig::forLocalCall();
-        names = {defaults.bulletinFile, defaults.scoreFile};
-    } else {
-        PosixFileService here;
-        if (here.entryKind(options_.configPath) == FileService::EntryKind::kNone)
-            throw Stop{Status::kNoLedger, "no configuration file " + options_.configPath};
-        try {
-            const DoorConfig config = readConfig(here, options_.configPath);
-            names = {config.bulletinFile, config.scoreFile};
-        } catch (const DoorFailure& failure) {
-            if (failure.code != FailureCode::kInputPastEnd) throw;
-            throw Stop{Status::kBadConfig, failure.sysopLine()};
-        }
-    }
-    const LedgerPlace& place = session_.place;
-    std::vector<LedgerPlace::Output> outputs;
-    if (!names.first.empty())
-        outputs.push_back({{"the score bulletin (line 6)", place.path(names.first)},
-                           "give line 6 of " + options_.configPath + " another file name"});
-    if (!names.second.empty())
-        outputs.push_back({{"the score file (line 7)", place.path(names.second)},
-                           "give line 7 of " + options_.configPath + " another file name"});
-    const std::string clash = LedgerPlace::clash(outputs, keptFiles());
-    if (!clash.empty()) throw Stop{Status::kUsage, clash};
-    return names;
-}
-
-void LedgerTool::publish(const std::pair<std::string, std::string>& names) {
-    FileGuard ledger(session_.files, whileDoing("read the ledger", session_.place.shown(session_.place.ledgerName), [&] {
-                         return session_.files.openRecordFile(session_.place.ledgerName, kRecordSize);
-                     }));
-    ScoreBulletin(session_.files, session_.clock).publish(ledger.handle(), names.first, names.second);
-    for (const std::string* name : {&names.first, &names.second})
-        if (!name->empty()) say("wrote " + session_.place.path(*name) + "\n");
-}
-
-std::vector<NamedPath> LedgerTool::keptFiles() {
-    std::vector<NamedPath> kept = session_.place.keptFiles();
-    if (options_.configPath.empty()) return kept;
-    kept.push_back({"the configuration file", options_.configPath});
-    PosixFileService here;
-    try {
-        const std::string drop = readConfig(here, options_.configPath).dropFilePath;
-        if (!drop.empty()) kept.push_back({"the drop file (line 4)", session_.place.path(drop)});
-    } catch (const DoorFailure&) {
-        // A configuration that cannot be read is told where it is read.
-    }
-    return kept;
-}
-
 LedgerToolStatus LedgerTool::change(const std::function<LedgerToolStatus()>& body,
                                     bool rewritesBulletins) {
     // The configuration is read first, so that a fault in it changes nothing.
     std::pair<std::string, std::string> names;
     const bool bulletins = rewritesBulletins && !options_.configPath.empty();
-    if (bulletins) names = bulletinNames();
+    if (bulletins) names = outputs().names();
     const std::string lockShown = session_.place.shown(LedgerFiles::kLockName);
     LedgerLock lock(session_.files, session_.clock, {{}, {}, options_.lockWait});
     if (!whileDoing("lock the ledger", lockShown, [&] { return lock.acquire(); }))
@@ -312,23 +263,23 @@ LedgerToolStatus LedgerTool::change(const std::function<LedgerToolStatus()>& bod
                                           "nothing was changed"};
     TerminationHold hold;
     const Status status = body();
-    if (status == Status::kDone && bulletins) publish(names);
+    if (status == Status::kDone && bulletins) outputs().publish(names);
     return status;
 }
 
 LedgerToolStatus LedgerTool::bulletins() {
-    const std::pair<std::string, std::string> names = bulletinNames();
+    const std::pair<std::string, std::string> names = outputs().names();
     return change(
         [&] {
             session_.requireLedger();
-            publish(names);
+            outputs().publish(names);
             return Status::kDone;
         },
         false);
 }
 
 LedgerToolStatus LedgerTool::newMonth() {
-    const std::pair<std::string, std::string> names = bulletinNames();
+    const std::pair<std::string, std::string> names = outputs().names();
     return change(
         [&] {
             session_.requireLedger();
@@ -364,7 +315,7 @@ LedgerToolStatus LedgerTool::web() {
     const std::string ledgerPath = session_.place.ledgerPath();
     PosixFileService here;
     StandingsPage::Target target{options_.page, ""};
-    std::vector<NamedPath> kept = keptFiles();
+    std::vector<NamedPath> kept = outputs().keptFiles();
     if (!options_.configPath.empty()) {
         try {
             const DoorConfig config = readConfig(here, options_.configPath);

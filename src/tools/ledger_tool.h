@@ -9,6 +9,7 @@
 #include "tools/ledger_session.h"
 #include "tools/ledger_tool_options.h"
 #include "tools/ledger_tool_status.h"
+#include "tools/tool_bulletins.h"
 
 namespace rattlebone {
 
@@ -45,13 +46,7 @@ class LedgerTool {
     LedgerToolStatus newMonth();
     LedgerToolStatus web();
 
-    // The bulletins' names: the configuration's lines 6 and 7, or the
-    // defaults.
-    std::pair<std::string, std::string> bulletinNames();
-    // The files no output may land on: the place's, and with --config the
-    // configuration and its drop file.
-    std::vector<NamedPath> keptFiles();
-    void publish(const std::pair<std::string, std::string>& names);
+    ToolBulletins outputs() { return {session_, options_.configPath}; }
     // Runs `body` under the ledger's lock; with --config, a change that is
     // made rewrites the bulletins after it.
     LedgerToolStatus change(const std::function<LedgerToolStatus()>& body, bool rewritesBulletins);
