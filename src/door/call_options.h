@@ -27,6 +27,11 @@ struct CallOptions {
     // otherwise (--telnet: the door is the telnet server; --telnet-answer:
     // the board hands the door its own telnet connection).
     TelnetRole telnet = TelnetRole::kNone;
+    // --rlogin: the door's standard input and output is a connection from a
+    // board's rlogin gateway, which names the caller (no drop file is
+    // read); only the boards listed in `boardsPath` (--boards) may connect.
+    bool rlogin = false;
+    std::string boardsPath;
     // The board that wrote the drop file: which of its lines name the
     // caller, and in what unit it writes the time left.
     BbsSoftware bbs = BbsSoftware::kGeneric;

@@ -43,6 +43,25 @@ std::string wantsValue(const std::string& name) {
                                      : " wants a path");
 }
 
+// What is wrong with how --rlogin and --boards are given, or "".
+std::string rloginMisuse(const CommandLineOptions& options) {
+    const CallOptions& call = options.call;
+    if (!call.rlogin)
+        return call.boardsPath.empty() ? "" : "--boards lists the boards of --rlogin: give both";
+    if (call.boardsPath.empty())
+        return "--rlogin wants --boards FILE, the boards that may send their callers";
+    if (call.telnet != TelnetRole::kNone)
+        return "--rlogin and --telnet or --telnet-answer are two protocols on one line: give one";
+    if (!call.dropFilePath.empty())
+        return "--rlogin reads no drop file (the board names the caller): leave --dropfile out";
+    if (call.console)
+        return "--rlogin puts the caller on standard input and output, where --console puts "
+               "the sysop's screen: give one of them";
+    if (Text::upperCase(options.doorCommandLine) == "LOCAL")
+        return "--rlogin is a caller's call: give the door's configuration file, not LOCAL";
+    return "";
+}
+
 }  // namespace
 
 CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) {
@@ -50,7 +69,7 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
     std::vector<std::string> rest;
     bool bbsGiven = false;
     OptionReader reader(std::vector<std::string>(argv + std::min(argc, 1), argv + argc),
-                        {"--port", "--dropfile", "--log", "--node", "--web", "--bbs"});
+                        {"--port", "--dropfile", "--log", "--node", "--web", "--bbs", "--boards"});
     while (std::optional<OptionReader::Item> item = reader.next()) {
         const std::string& arg = item->word;
         if (item->operand) {
@@ -109,6 +128,12 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
             if (options.call.telnet != TelnetRole::kNone && options.call.telnet != role)
                 return usage("--telnet and --telnet-answer are two roles on one line: give one");
             options.call.telnet = role;
+        } else if (arg == "--rlogin") {
+            options.call.rlogin = true;
+        } else if (arg == "--boards") {
+            if (!item->value) return usage(wantsValue(arg));
+            if (!options.call.boardsPath.empty()) return usage("--boards given twice");
+            options.call.boardsPath = value;
         } else if (arg == "--real-names") {
             options.call.realNames = true;
         } else if (arg == "--practice") {
@@ -136,6 +161,8 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
     // telnet server.
     if (options.call.login && options.call.telnet != TelnetRole::kServer)
         return usage("--login is for a telnet call with no board in front: give --telnet with it");
+    const std::string rloginWhy = rloginMisuse(options);
+    if (!rloginWhy.empty()) return usage(rloginWhy);
     // The sysop's console and a caller on the door's standard input and
     // output cannot share one terminal.
     if (options.call.console && options.usesStandardStreams())
@@ -152,8 +179,8 @@ bool CommandLineOptions::usesStandardStreams() const {
 
 std::string CommandLineOptions::usageLine() {
     return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--bbs BOARD] [--node N] "
-           "[--log PATH] [--utf8] [--telnet | --telnet-answer] [--console] [--real-names] "
-           "[--web FILE] [--login] (CONFIG | [--practice] LOCAL)";
+           "[--log PATH] [--utf8] [--telnet | --telnet-answer] [--rlogin --boards FILE] "
+           "[--console] [--real-names] [--web FILE] [--login] (CONFIG | [--practice] LOCAL)";
 }
 
 std::string CommandLineOptions::helpText() {
@@ -194,6 +221,12 @@ std::string CommandLineOptions::helpText() {
            "                      already negotiated: the door answers the client's\n"
            "                      requests. Without either, the line's bytes are taken\n"
            "                      as they come\n"
+           "  --rlogin            the caller's line is a connection from a board's rlogin\n"
+           "                      gateway (socat, a systemd socket): the handshake names\n"
+           "                      the caller, no drop file is read, and the call may\n"
+           "                      last 60 minutes\n"
+           "  --boards FILE       with --rlogin, the boards that may connect: lines of\n"
+           "                      TAG ADDRESS [ADDRESS...]; a caller plays as NAME@TAG\n"
            "  --real-names        know the caller by the real name where the drop file\n"
            "                      holds one beside the board's name for the caller\n"
            "                      (DOOR.SYS line 10, DOOR32.SYS line 6), for a ledger\n"

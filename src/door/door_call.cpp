@@ -6,6 +6,7 @@
 #include "door/drop_file_reader.h"
 #include "door/drop_file_shape.h"
 #include "door/output_paths.h"
+#include "door/rlogin_caller.h"
 #include "line/port_names.h"
 #include "text/cp437.h"
 #include "text/number_text.h"
@@ -158,9 +159,15 @@ void DoorCall::configuredSteps() {
         call.playsPerDay = config.playsPerDay;
         call.portSpeed = config.lockedSpeed;
         // A reader that finds the call local skips the caller's line;
-        // otherwise the line is opened from what the drop file left.
+        // otherwise the line is opened from what the drop file left. A
+        // board's rlogin gateway names the caller in its handshake instead.
+        RloginCaller rlogin(runtime_, parts_);
+        const BoardList boards =
+            options_.rlogin ? BoardList::read(runtime_.files(), options_.boardsPath) : BoardList();
         if (options_.login)
             takeLoginCaller();
+        else if (options_.rlogin)
+            rlogin.prepareLine();
         else
             DropFileReader(runtime_.files(), parts_.terminal, runtime_.serial(),
                            BoardLayout(options_.bbs, options_.realNames))
@@ -174,6 +181,7 @@ void DoorCall::configuredSteps() {
             openLink(commandLine);
             if (options_.console && !runtime_.hasLocalConsole()) consoleTakenByCaller();
         }
+        if (options_.rlogin) ansiKnown_ = rlogin.admit(boards);
     }
     parts_.sysopKeys.arm();
     parts_.timeKeeper.start();
@@ -280,6 +288,11 @@ void DoorCall::takeLoginCaller() {
 void DoorCall::askAnsi() {
     Terminal& terminal = parts_.terminal;
     LineEditor& editor = parts_.editor;
+    if (ansiKnown_) {
+        parts_.context.ansi = true;
+        terminal.enableAnsiCodes();
+        return;
+    }
     for (;;) {
         terminal.clearScreen();
         terminal.print("Do you want ANSI? (y/n): ", 10);

@@ -60,6 +60,7 @@ class DoorCall {
     // A drop file's local call, taken as the sysop's logon, needs the
     // local screen: without one the call ends as a LOCAL game would.
     [[noreturn]] void localLogonWithoutTerminal();
+    // Asks the caller, unless the line has told already (ansiKnown_).
     void askAnsi();
     void onSignal(int signal);
     // Stores a play the call ended in the middle of; what kept it from
@@ -76,6 +77,7 @@ class DoorCall {
     CallLog log_;
     bool started_ = false;  // past the empty command line: the call is logged
     bool admitted_ = false;
+    bool ansiKnown_ = false;  // the rlogin handshake names an ANSI terminal
     bool logStarted_ = false;
     bool logRefused_ = false;  // --log names a file the door keeps
     double accountAtCheckIn_ = 0;

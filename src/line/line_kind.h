@@ -11,9 +11,10 @@ enum class LineKind {
     kStandardStreams,  // the door's own standard input and output (a pty or a pipe)
     kSocket,           // a socket, standard input and output or handed down
     kTelnet,           // a line the door speaks telnet on
+    kRlogin,           // a line the door speaks rlogin on
 };
 
-// "tty", "stdio", "socket", "telnet"; "-" for no line.
+// "tty", "stdio", "socket", "telnet", "rlogin"; "-" for no line.
 constexpr std::string_view lineKindName(LineKind kind) {
     switch (kind) {
         case LineKind::kDevice:
@@ -24,6 +25,8 @@ constexpr std::string_view lineKindName(LineKind kind) {
             return "socket";
         case LineKind::kTelnet:
             return "telnet";
+        case LineKind::kRlogin:
+            return "rlogin";
         case LineKind::kNone:
             break;
     }

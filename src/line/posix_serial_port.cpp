@@ -14,6 +14,7 @@
 
 #include "line/line_modes.h"
 #include "line/open_request.h"
+#include "line/peer_address.h"
 #include "platform/door_failure.h"
 #include "platform/signal_relay.h"
 #include "text/text.h"
@@ -74,15 +75,18 @@ void PosixSerialPort::open(const std::string& openString, Where where) {
         openStreams(standardInput_, standardOutput_, where);
     else
         openDevice(*device, request.settings, where);
+    // The protocol comes first: the first reading of the modem status
+    // takes in the bytes that have come already, which are the protocol's.
+    startTelnet();
     // The first reading sets the base for the delta bits.
     modemStatus();
-    startTelnet();
     if (readFd_ != standardInput_) openedOwnLine_ = true;
 }
 
 LineKind PosixSerialPort::kind() const {
     if (readFd_ < 0) return LineKind::kNone;
     if (telnet_) return LineKind::kTelnet;
+    if (rlogin_) return LineKind::kRlogin;
     if (isSocket_) return LineKind::kSocket;
     if (ownsDescriptor_ || readFd_ != standardInput_) return LineKind::kDevice;
     return LineKind::kStandardStreams;
@@ -90,19 +94,22 @@ LineKind PosixSerialPort::kind() const {
 
 void PosixSerialPort::startTelnet() {
     telnet_.reset();
+    rlogin_.reset();
     replies_.clear();
     if (telnetRole_ != TelnetRole::kNone)
         telnet_ = std::make_unique<TelnetCodec>(telnetRole_);
+    else if (rloginWanted_)
+        rlogin_ = std::make_unique<RloginCodec>();
     sendReplies();
 }
 
 void PosixSerialPort::queueReplies() {
-    std::string fresh = telnet_->takeReplies();
+    std::string fresh = telnet_ ? telnet_->takeReplies() : rlogin_ ? rlogin_->takeReplies() : "";
     if (replies_.size() + fresh.size() <= kReplyLimit) replies_ += fresh;
 }
 
 void PosixSerialPort::sendReplies() {
-    if (!telnet_ || writeFd_ < 0 || writer_.stalled() || hungUp_) return;
+    if ((!telnet_ && !rlogin_) || writeFd_ < 0 || writer_.stalled() || hungUp_) return;
     queueReplies();
     if (replies_.empty()) return;
     if (std::optional<std::size_t> put = writer_.writeNow(replies_))
@@ -221,7 +228,12 @@ void PosixSerialPort::close() {
     input_.clear();
     inputStart_ = 0;
     telnet_.reset();
+    rlogin_.reset();
     replies_.clear();
+}
+
+std::string PosixSerialPort::peerAddress() {
+    return isOpen() && isSocket_ ? peerAddressOf(readFd_) : "";
 }
 
 void PosixSerialPort::fill() {
@@ -238,6 +250,8 @@ void PosixSerialPort::fill() {
             const std::string_view bytes(buffer, static_cast<std::size_t>(got));
             if (telnet_)
                 telnet_->decode(bytes, input_);
+            else if (rlogin_)
+                rlogin_->decode(bytes, input_);
             else
                 input_ += bytes;
             continue;

@@ -35,6 +35,9 @@ class PosixSerialPort final : public SerialPort {
     // pty or a pipe speaks telnet to the caller itself, and the bytes there
     // are plain. The server role applies to any line.
     void setTelnet(TelnetRole role) override { telnetRole_ = role; }
+    void setRlogin(bool on) override { rloginWanted_ = on; }
+    const RloginCodec* rlogin() const override { return rlogin_.get(); }
+    std::string peerAddress() override;
     bool isOpen() const override { return readFd_ >= 0; }
     LineKind kind() const override;
     void close() override;
@@ -95,8 +98,9 @@ class PosixSerialPort final : public SerialPort {
     std::size_t buffered() const { return input_.size() - inputStart_; }
     // Hands out up to `max` of them.
     std::string take(std::size_t max);
-    // The telnet layer, when the line has one: started at open (the server
-    // role's offers go out then), it decodes what fill() reads. Its answers
+    // The telnet layer, or the rlogin one, when the line has one: started
+    // at open (the telnet server role's offers go out then), it decodes
+    // what fill() reads. Its answers
     // go out when the door next looks for input (never in the middle of a
     // write, which could split an IAC IAC pair) if the line has room, else
     // in front of the door's next bytes.
@@ -128,6 +132,8 @@ class PosixSerialPort final : public SerialPort {
     std::chrono::steady_clock::time_point lastProbe_{};
     TelnetRole telnetRole_ = TelnetRole::kNone;
     std::unique_ptr<TelnetCodec> telnet_;
+    bool rloginWanted_ = false;
+    std::unique_ptr<RloginCodec> rlogin_;
     std::string replies_;
     ModemRegisters modem_;
     LineWriter writer_{[this] { return carrierPresent(); }};

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "line/line_kind.h"
+#include "line/rlogin_codec.h"
 #include "line/telnet_role.h"
 #include "platform/door_failure.h"
 
@@ -21,6 +22,16 @@ class SerialPort {
     // next open. The door's reads and writes are then the caller's data:
     // the protocol stays inside the line.
     virtual void setTelnet(TelnetRole role) = 0;
+    // Whether the line begins with an rlogin client's handshake (RFC 1282);
+    // takes effect at the next open. The handshake and the client's
+    // window-size messages stay inside the line; rlogin() tells how far the
+    // handshake has come. Lines that cannot speak it ignore this.
+    virtual void setRlogin(bool) {}
+    // The open line's rlogin protocol, or none.
+    virtual const RloginCodec* rlogin() const { return nullptr; }
+    // The address of the other end when the open line is an IP socket, as
+    // canonicalAddress() spells it (peer_address.h); "" otherwise.
+    virtual std::string peerAddress() { return ""; }
     virtual bool isOpen() const = 0;
     // What the open line is; LineKind::kNone when none is open.
     virtual LineKind kind() const = 0;

@@ -55,7 +55,7 @@ for guide in README.md docs/sysop-guide.md docs/developer-guide.md docs/boards/R
     need "share/doc/rattlebone/$guide"
 done
 for script in examples/rattlebone-door.sh examples/recipes/telnet-socat.sh \
-              examples/recipes/null-modem-socat.sh; do
+              examples/recipes/null-modem-socat.sh examples/recipes/rlogin-socat.sh; do
     [ -x "$prefix/share/doc/rattlebone/$script" ] || { echo "$script is not executable"; fail=1; }
 done
 

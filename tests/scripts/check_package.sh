@@ -92,7 +92,8 @@ fi
 units="$root/usr/lib/systemd/system"
 service="$units/rattlebone-telnet@.service"
 socket="$units/rattlebone-telnet.socket"
-for unit in "$service" "$socket"; do
+rloginService="$units/rattlebone-rlogin@.service"
+for unit in "$service" "$socket" "$rloginService" "$units/rattlebone-rlogin.socket"; do
     [ -f "$unit" ] || { echo "the package lacks ${unit#"$root"}"; exit 1; }
 done
 mkdir -p "$root/lib/systemd/system"
@@ -102,18 +103,22 @@ done
 verifyStatus=0
 MANPATH="$root/usr/share/man" systemd-analyze --root="$root" verify \
     /usr/lib/systemd/system/rattlebone-telnet.socket \
-    /usr/lib/systemd/system/rattlebone-telnet@1.service >"$scratch/verify.log" 2>&1 || verifyStatus=$?
+    /usr/lib/systemd/system/rattlebone-telnet@1.service \
+    /usr/lib/systemd/system/rattlebone-rlogin.socket \
+    /usr/lib/systemd/system/rattlebone-rlogin@1.service >"$scratch/verify.log" 2>&1 || verifyStatus=$?
 if [ "$verifyStatus" -ne 0 ] || [ -s "$scratch/verify.log" ]; then
     cat "$scratch/verify.log"
     echo "systemd-analyze verify: status $verifyStatus, or not silent"
     fail=1
 fi
-systemd-analyze security --offline=true "$service" >"$scratch/security.log" 2>&1 || true
-rating="$(sed -nE 's/.*Overall exposure level for [^:]+: ([0-9.]+ [A-Z]+).*/\1/p' "$scratch/security.log")"
-case "${rating#* }" in
-    PERFECT | SAFE | OK) ;;
-    *) cat "$scratch/security.log"
-       echo "systemd-analyze security rates the service [$rating], worse than OK"
-       fail=1 ;;
-esac
+for unit in "$service" "$rloginService"; do
+    systemd-analyze security --offline=true "$unit" >"$scratch/security.log" 2>&1 || true
+    rating="$(sed -nE 's/.*Overall exposure level for [^:]+: ([0-9.]+ [A-Z]+).*/\1/p' "$scratch/security.log")"
+    case "${rating#* }" in
+        PERFECT | SAFE | OK) ;;
+        *) cat "$scratch/security.log"
+           echo "systemd-analyze security rates ${unit##*/} [$rating], worse than OK"
+           fail=1 ;;
+    esac
+done
 exit $fail
