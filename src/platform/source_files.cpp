@@ -241,6 +241,14 @@ constexpr NumberedFile kFiles[] = {
     {219, "tools/player_logins.h"},
     {220, "tools/tool_bulletins.cpp"},
     {221, "tools/tool_bulletins.h"},
+    {222, "line/rlogin_codec.cpp"},
+    {223, "line/rlogin_codec.h"},
+    {224, "line/peer_address.cpp"},
+    {225, "line/peer_address.h"},
+    {226, "door/board_list.cpp"},
+    {227, "door/board_list.h"},
+    {228, "door/rlogin_caller.cpp"},
+    {229, "door/rlogin_caller.h"},
 };
 
 // The table's name within `path`: its last two parts, or the last one alone
