@@ -6,6 +6,7 @@
 
 #include "call/program_version.h"
 #include "line/line_kind.h"
+#include "line/port_names.h"
 #include "line/telnet_role.h"
 
 namespace rattlebone {
@@ -48,6 +49,20 @@ struct CallContext {
     const std::string programVersion{kProgramVersion};
     const std::string localErase = "\x1d \x1d";
     const std::string remoteErase = "\b \b";
+
+    // The caller on the door's own standard input and output (the pty or
+    // socket a board or a listener hands a native door): a remote call with
+    // no port settings or UART registers, sent line feeds.
+    void takeStandardStreams() {
+        local = false;
+        comPort = std::string(kStandardStreamsPort);
+        connectSpeed.clear();
+        portSpeed.clear();
+        lineSettings.clear();
+        modemControlPort = 0;
+        modemStatusPort = 0;
+        sendLineFeed = true;
+    }
 };
 
 inline constexpr char kCarriageReturn = '\r';

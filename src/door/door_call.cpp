@@ -262,15 +262,7 @@ void DoorCall::takeCallerOnStandardStreams() {
     // callers of doors run on standard I/O (the caller's pty or socket is the
     // door's own terminal): without --console the caller plays there, with
     // no sysop's screen and no hot keys.
-    CallContext& call = parts_.context;
-    call.local = false;
-    call.comPort = std::string(kStandardStreamsPort);
-    call.connectSpeed.clear();
-    call.portSpeed.clear();
-    call.lineSettings.clear();
-    call.modemControlPort = 0;
-    call.modemStatusPort = 0;
-    call.sendLineFeed = true;
+    parts_.context.takeStandardStreams();
 }
 
 void DoorCall::takeLoginCaller() {

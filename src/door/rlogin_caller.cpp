@@ -10,14 +10,7 @@ namespace rattlebone {
 
 void RloginCaller::prepareLine() {
     CallContext& call = parts_.context;
-    call.local = false;
-    call.comPort = std::string(kStandardStreamsPort);
-    call.connectSpeed.clear();
-    call.portSpeed.clear();
-    call.lineSettings.clear();
-    call.modemControlPort = 0;
-    call.modemStatusPort = 0;
-    call.sendLineFeed = true;
+    call.takeStandardStreams();
     call.minutesLeft = kMinutes;
     call.speedShown = "rlogin";
     runtime_.serial().setRlogin(true);

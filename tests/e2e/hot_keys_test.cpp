@@ -192,7 +192,9 @@ TEST_F(SysopHotKeys, AltDExitKeepsRunningJobsAndEndsStoppedOnes) {
     sysop_.send(kAltD);
     ASSERT_TRUE(door_.waitForConsole([](const PtyTerminal& t) { return t.rowText(2) == "$"; }))
         << sysop_.dump();
-    sysop_.send("sleep 61 & sleep 0.3 & sleep 62 & kill -STOP $!; exit\r");
+    // A shell that has seen the job stop by the time it runs `exit` says
+    // "You have stopped jobs." and stays: the second `exit` leaves then.
+    sysop_.send("sleep 61 & sleep 0.3 & sleep 62 & kill -STOP $!; exit; exit\r");
     ASSERT_TRUE(waitForBoth([](const PtyTerminal& t) {
         return t.contains("Sysop has returned from DOS, You may now continue...");
     })) << sysop_.dump();
