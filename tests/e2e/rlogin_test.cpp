@@ -21,6 +21,7 @@
 #include "e2e/call_helpers.h"
 #include "support/door_process.h"
 #include "support/pty_terminal.h"
+#include "support/socket_caller.h"
 
 namespace rattlebone::testing {
 namespace {
@@ -36,12 +37,6 @@ const std::string kBoards =
     "# boards that send their callers here\n"
     "NIGHTOWL 127.0.0.1  # this machine\n"
     "DAYHAWK 127.0.0.2\n";
-
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 sockaddr_in ipv4(const char* address, int port) {
     sockaddr_in socketAddress{};
@@ -89,40 +84,16 @@ void startDoor(DoorProcess& door, int line, const std::string& boards,
 }
 
 // A caller's raw socket, bound to `from`, connected to the listener.
-struct WireCaller {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    std::string received;
+constexpr auto count = &SocketCaller::count;
 
-    WireCaller(const char* from, int port) {
+struct WireCaller : SocketCaller {
+    WireCaller(const char* from, int port)
+        : SocketCaller(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         sockaddr_in source = ipv4(from, 0);
         sockaddr_in server = ipv4("127.0.0.1", port);
         if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
             ::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0)
             ADD_FAILURE() << "no connection from " << from;
-    }
-    ~WireCaller() { ::close(fd); }
-    void send(const std::string& bytes) {
-        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    // Reads until `done` holds; false when the line closes or the time
-    // runs out first.
-    bool readUntil(DoorProcess& door, const std::function<bool(const std::string&)>& done,
-                   std::chrono::milliseconds timeout = 10s) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!done(received)) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            door.pump();
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) != 1) continue;
-            char buffer[4096];
-            ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got <= 0) return done(received);
-            received.append(buffer, static_cast<std::size_t>(got));
-        }
-        return true;
-    }
-    bool readUntil(DoorProcess& door, const std::string& text, std::size_t times = 1) {
-        return readUntil(door, [&](const std::string& r) { return count(r, text) >= times; });
     }
     // Reads until the door closes the connection.
     void readToEnd(DoorProcess& door) {

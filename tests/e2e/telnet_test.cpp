@@ -23,6 +23,7 @@
 #include "e2e/call_helpers.h"
 #include "e2e/socat_recipe.h"
 #include "support/door_process.h"
+#include "support/socket_caller.h"
 #include "support/pty_terminal.h"
 
 namespace rattlebone::testing {
@@ -44,45 +45,10 @@ const std::string kClientOpening =
 // The door's answers: WILL SGA, DONT TERMINAL-TYPE, DONT NAWS.
 const std::string kAnswers = "\xff\xfb\x03\xff\xfe\x18\xff\xfe\x1f";
 
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 // The caller's end of a TCP connection, read raw: the bytes as they come
 // off the wire.
-struct WireCaller {
-    int fd = -1;
-    std::string received;
-
-    ~WireCaller() {
-        if (fd >= 0) ::close(fd);
-    }
-    void send(const std::string& bytes) {
-        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    // Reads (draining the door's console too) until `done` holds for what
-    // has arrived; false when the line closes or the time runs out first.
-    bool readUntil(DoorProcess& door, const std::function<bool(const std::string&)>& done,
-                   std::chrono::milliseconds timeout = 10s) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!done(received)) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            door.pump();
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) != 1) continue;
-            char buffer[4096];
-            ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got <= 0) return done(received);
-            received.append(buffer, static_cast<std::size_t>(got));
-        }
-        return true;
-    }
-    bool readUntil(DoorProcess& door, const std::string& text, std::size_t times = 1) {
-        return readUntil(door, [&](const std::string& r) { return count(r, text) >= times; });
-    }
-};
+using WireCaller = SocketCaller;
+constexpr auto count = &SocketCaller::count;
 
 TEST(TelnetCall, ABbssNegotiatedSocketIsAnsweredAndPlaysABet) {
     // The "BBS": it takes the caller's TCP connection, writes DOOR32.SYS

@@ -1,0 +1,43 @@
+#include "support/socket_caller.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace rattlebone::testing {
+
+SocketCaller::~SocketCaller() {
+    if (fd >= 0) ::close(fd);
+}
+
+void SocketCaller::send(const std::string& bytes) {
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+bool SocketCaller::readUntil(DoorProcess& door, const std::function<bool(const std::string&)>& done,
+                             std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done(received)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        door.pump();
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) != 1) continue;
+        char buffer[4096];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) return done(received);
+        received.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+bool SocketCaller::readUntil(DoorProcess& door, const std::string& text, std::size_t times) {
+    return readUntil(door, [&](const std::string& r) { return count(r, text) >= times; });
+}
+
+std::size_t SocketCaller::count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace rattlebone::testing
