@@ -107,17 +107,7 @@ void playOneBet(DoorProcess& door, WireCaller& caller) {
     ASSERT_TRUE(caller.readUntil(door, kPauseTail)) << caller.received;
     caller.send("\r");
     ASSERT_TRUE(caller.readUntil(door, kBetStart)) << caller.received;
-    std::size_t pauses = count(caller.received, kPauseTail);
-    caller.send("10\r");
-    for (int i = 0; i < 100 && count(caller.received, kBetStart) < 2; ++i) {
-        ASSERT_TRUE(caller.readUntil(door, [&](const std::string& r) {
-            return count(r, kPauseTail) > pauses || count(r, kBetStart) >= 2;
-        })) << caller.received;
-        if (count(caller.received, kBetStart) >= 2) break;
-        pauses = count(caller.received, kPauseTail);
-        caller.send("\r");
-    }
-    ASSERT_EQ(count(caller.received, kBetStart), 2u) << caller.received;
+    ASSERT_NO_FATAL_FAILURE(caller.betOneSet(door, "10\r", "\r"));
     caller.send("q\r");
 }
 

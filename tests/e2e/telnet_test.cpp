@@ -102,17 +102,7 @@ TEST(TelnetCall, ABbssNegotiatedSocketIsAnsweredAndPlaysABet) {
     caller.send("\r\0"s);
     ASSERT_TRUE(caller.readUntil(door, kBetStart)) << caller.received;
     // A bet, then ENTER at every pause until the next set's prompt.
-    std::size_t pauses = count(caller.received, kPauseTail);
-    caller.send("10\r\n");
-    for (int i = 0; i < 100 && count(caller.received, kBetStart) < 2; ++i) {
-        ASSERT_TRUE(caller.readUntil(door, [&](const std::string& r) {
-            return count(r, kPauseTail) > pauses || count(r, kBetStart) >= 2;
-        })) << caller.received;
-        if (count(caller.received, kBetStart) >= 2) break;
-        pauses = count(caller.received, kPauseTail);
-        caller.send("\r\0"s);
-    }
-    ASSERT_EQ(count(caller.received, kBetStart), 2u) << caller.received;
+    ASSERT_NO_FATAL_FAILURE(caller.betOneSet(door, "10\r\n", "\r\0"s));
     caller.send("q\r\n");
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
     caller.readUntil(

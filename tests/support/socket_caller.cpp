@@ -34,6 +34,23 @@ bool SocketCaller::readUntil(DoorProcess& door, const std::string& text, std::si
     return readUntil(door, [&](const std::string& r) { return count(r, text) >= times; });
 }
 
+void SocketCaller::betOneSet(DoorProcess& door, const std::string& bet,
+                             const std::string& enter) {
+    const std::string pauseTail = " to continue <--";
+    const std::string betStart = "Enter bet, or <";
+    std::size_t pauses = count(received, pauseTail);
+    send(bet);
+    for (int i = 0; i < 100 && count(received, betStart) < 2; ++i) {
+        ASSERT_TRUE(readUntil(door, [&](const std::string& r) {
+            return count(r, pauseTail) > pauses || count(r, betStart) >= 2;
+        })) << received;
+        if (count(received, betStart) >= 2) break;
+        pauses = count(received, pauseTail);
+        send(enter);
+    }
+    ASSERT_EQ(count(received, betStart), 2u) << received;
+}
+
 std::size_t SocketCaller::count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;

@@ -27,6 +27,10 @@ class SocketCaller {
     // Until `text` has arrived `times` times.
     bool readUntil(DoorProcess& door, const std::string& text, std::size_t times = 1);
 
+    // At the first bet prompt: sends `bet`, then `enter` at every pause,
+    // until the next set's bet prompt has come (a test failure when not).
+    void betOneSet(DoorProcess& door, const std::string& bet, const std::string& enter);
+
     // How often `part` stands in `text`.
     static std::size_t count(const std::string& text, const std::string& part);
 
