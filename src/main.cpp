@@ -9,6 +9,7 @@
 #include "door/door_check.h"
 #include "door/door_call.h"
 #include "runtime/posix_runtime.h"
+#include "tools/league_tool.h"
 #include "tools/ledger_tool.h"
 
 using rattlebone::CommandLineOptions;
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
     // screen, no caller's line.
     if (argc >= 2 && std::string(argv[1]) == "ledger")
         return rattlebone::LedgerTool::run(std::vector<std::string>(argv + 2, argv + argc));
+    // A board's part in a league across boards.
+    if (argc >= 2 && std::string(argv[1]) == "league")
+        return rattlebone::LeagueTool::run(std::vector<std::string>(argv + 2, argv + argc));
     // A dry run of a call's start, with the door's own options.
     if (argc >= 2 && std::string(argv[1]) == "check") return check(argc - 1, argv + 1);
     CommandLineOptions options = CommandLineOptions::parse(argc, argv);

@@ -124,6 +124,25 @@ class FileService {
     // directory when it is not there, as the system's permissions stand
     // (nothing is written to find out).
     virtual bool mayWrite(const std::string& path) = 0;
+    // The permission bits of the file at `path` (links followed); none when
+    // nothing is there.
+    virtual std::optional<unsigned> permissionsOf(const std::string& path) = 0;
+    // The whole regular file at `path` into `into`, when it is at most
+    // `limit` bytes: true. False when it is longer, with `into` empty and
+    // no more of it read than the limit and a byte; `size` receives its
+    // length either way.
+    virtual bool readWhole(const std::string& path, std::uint64_t limit, std::string& into,
+                           std::uint64_t& size, Where where = Where::current()) = 0;
+    // Makes an empty file at `path`, never over another: false when the
+    // name is taken (a mailer's busy flag).
+    virtual bool createIfFree(const std::string& path, Where where = Where::current()) = 0;
+    // Makes the directory `path`, mode 0755 less the umask: false when
+    // something is at the name already.
+    virtual bool makeDirectory(const std::string& path, Where where = Where::current()) = 0;
+    // The names in the directory `path` ("" for the base one), "." and ".."
+    // left out, in byte order.
+    virtual std::vector<std::string> namesIn(const std::string& path,
+                                             Where where = Where::current()) = 0;
     // A path as the sysop is told of it in a failure: the file the door
     // would open, named in full.
     virtual std::string shownPath(const std::string& path) const { return path; }

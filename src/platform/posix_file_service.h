@@ -10,6 +10,7 @@
 
 #include "platform/file_service.h"
 #include "platform/posix_directory.h"
+#include "platform/posix_spool.h"
 #include "platform/replacement_file.h"
 
 namespace rattlebone {
@@ -77,6 +78,23 @@ class PosixFileService final : public FileService {
     }
     bool mayWrite(const std::string& path) override {
         return PosixDirectory::mayWrite(resolve(path));
+    }
+    std::optional<unsigned> permissionsOf(const std::string& path) override {
+        return PosixSpool::permissionsOf(resolve(path));
+    }
+    bool readWhole(const std::string& path, std::uint64_t limit, std::string& into,
+                   std::uint64_t& size, Where where = Where::current()) override {
+        return PosixSpool::readWhole(resolve(path), limit, into, size, where);
+    }
+    bool createIfFree(const std::string& path, Where where = Where::current()) override {
+        return PosixSpool::createIfFree(resolve(path), where);
+    }
+    bool makeDirectory(const std::string& path, Where where = Where::current()) override {
+        return PosixSpool::makeDirectory(resolve(path), where);
+    }
+    std::vector<std::string> namesIn(const std::string& path,
+                                     Where where = Where::current()) override {
+        return PosixSpool::namesIn(resolve(path), where);
     }
     std::string shownPath(const std::string& path) const override { return shown(resolve(path)); }
     void close(int handle) override;

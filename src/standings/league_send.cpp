@@ -1,0 +1,121 @@
+#include "standings/league_send.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "ledger/ledger_reader.h"
+#include "ledger/player_record.h"
+#include "ledger/top_players.h"
+#include "standings/bso_outbound.h"
+#include "standings/league_packet.h"
+#include "text/log_field.h"
+
+namespace rattlebone {
+
+std::vector<LeagueSend::Sent> LeagueSend::sendStandings(Where where) {
+    state_.prepare(where);
+    const LeagueKey key = LeagueKey::read(files_, config_.hub.keyFile, where);
+    const std::string month = state_.thisMonth();
+    const std::string before = LeagueTable::monthBefore(month);
+    std::vector<Sent> sent;
+    // Last month's standings go while the ledger still has them; this
+    // month's always, so that a board whose callers have not played yet
+    // stands in the league with none.
+    LeagueTable last = standingsOf(files_, config_, before, 0, "", where);
+    if (!last.players.empty()) sent.push_back(queue(std::move(last), config_.hub.address, key, where));
+    sent.push_back(queue(standingsOf(files_, config_, month, 0, "", where), config_.hub.address, key,
+                         where));
+    return sent;
+}
+
+LeagueTable LeagueSend::standingsOf(FileService& files, const LeagueConfig& config,
+                                    const std::string& month, std::uint64_t sequence,
+                                    const std::string& made, Where where) {
+    LeagueTable table;
+    table.kind = LeagueTable::Kind::kStandings;
+    table.from = config.address;
+    table.to = config.hub.address;
+    table.board = config.name;
+    table.month = month;
+    table.sequence = sequence;
+    table.made = made;
+    if (files.entryKind(config.ledger) != FileService::EntryKind::kRegularFile) {
+        try {
+            raiseFailure(FailureCode::kFileNotFound, "there is no ledger there",
+                         files.shownPath(config.ledger), where);
+        } catch (DoorFailure& failure) {
+            failure.describe("read the ledger for the league");
+            failure.advice = "the league file's \"ledger\" line names the door's crapuser.dat";
+            throw;
+        }
+    }
+    // Every name counts once, by its first record, as in the bulletins.
+    std::unordered_set<std::string> seen;
+    LedgerReader(files, config.ledger).readAll([&](std::uint64_t, std::span<const unsigned char> chunk) {
+        for (std::size_t at = 0; at + PlayerRecord::kSize <= chunk.size(); at += PlayerRecord::kSize) {
+            const PlayerRecord record = PlayerRecord::decode(
+                std::span<const unsigned char, PlayerRecord::kSize>(chunk.data() + at, PlayerRecord::kSize));
+            LeagueTable::Player player;
+            player.name = TopPlayers::shown(record.name);
+            if (player.name.empty() || !seen.insert(player.name).second) continue;
+            player.lastPlay = TopPlayers::shown(record.date);
+            if (LeagueTable::monthOf(player.lastPlay) != month) continue;
+            player.account = std::isfinite(record.account) ? record.account : 0;
+            table.players.push_back(std::move(player));
+        }
+    });
+    std::stable_sort(table.players.begin(), table.players.end(),
+                     [](const LeagueTable::Player& a, const LeagueTable::Player& b) {
+                         return a.account > b.account;
+                     });
+    if (table.players.size() > LeagueTable::kMaxPlayers) table.players.resize(LeagueTable::kMaxPlayers);
+    return table;
+}
+
+LeagueSend::Sent LeagueSend::queue(LeagueTable table, const FtnAddress& to, const LeagueKey& key,
+                                   Where where) {
+    state_.prepare(where);
+    table.to = to;
+    if (table.sequence == 0) table.sequence = state_.nextSequence(where);
+    if (table.made.empty()) table.made = state_.now();
+    const std::string packet = LeaguePacket::encode(table, key);
+    Sent sent;
+    sent.month = table.month;
+    sent.sequence = table.sequence;
+    sent.players = table.players.size();
+    sent.bytes = packet.size();
+    const std::string path =
+        files_.targetPath(state_.outFolder() + "/" + LeaguePacket::fileName(table.from, to, table.sequence));
+    files_.replaceFile(path, packet, where);
+    BsoOutbound outbound(files_, config_.outbound, config_.address.zone);
+    if (!outbound.attach(to, config_.flavour, path, where)) {
+        files_.remove(path, where);
+        sent.busy = true;
+        state_.log("league-busy to=" + to.text() + " month=" + table.month + " sequence=" +
+                       std::to_string(table.sequence),
+                   where);
+        return sent;
+    }
+    sent.file = path;
+    state_.log("league-sent to=" + to.text() + " month=" + table.month + " sequence=" +
+                   std::to_string(table.sequence) + " players=" +
+                   std::to_string(sent.players) + " bytes=" + std::to_string(sent.bytes) +
+                   " file=" + LogField::quoted(path),
+               where);
+    return sent;
+}
+
+std::string LeagueSend::describe(const Sent& sent, const FtnAddress& to) {
+    if (sent.busy)
+        return "the outbound for " + to.text() +
+               " is busy (its mailer is in a session, or a .bsy flag was left behind): nothing "
+               "was sent for " +
+               sent.month + "; try again later";
+    return "sent " + std::to_string(sent.players) + (sent.players == 1 ? " player" : " players") +
+           " for " + sent.month + " to " + to.text() + " as packet " +
+           std::to_string(sent.sequence) + " (" + std::to_string(sent.bytes) + " bytes): " +
+           sent.file;
+}
+
+}  // namespace rattlebone

@@ -1,0 +1,243 @@
+#include "tools/league_toss.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+
+#include "standings/league_bulletin.h"
+#include "standings/league_key.h"
+#include "standings/league_packet.h"
+#include "text/log_field.h"
+
+namespace rattlebone {
+namespace {
+
+bool isPacketName(const std::string& name) {
+    const std::string_view extension = LeaguePacket::kExtension;
+    if (name.size() <= extension.size()) return false;
+    std::string tail = name.substr(name.size() - extension.size());
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == extension;
+}
+
+}  // namespace
+
+LeagueToss::Outcome LeagueToss::run(Where where) {
+    LeagueState& state = send_.state();
+    state.prepare(where);
+    Outcome outcome;
+    std::vector<Arrival> arrivals;
+    for (const std::string& name : files_.namesIn(config_.inbound, where)) {
+        if (!isPacketName(name)) continue;
+        auto arrival = read(name, where);
+        if (arrival)
+            arrivals.push_back(std::move(*arrival));
+        else
+            ++outcome.refused;
+    }
+    // Each sender's packets in the order they were made, whatever order the
+    // mailer brought them in.
+    std::stable_sort(arrivals.begin(), arrivals.end(), [](const Arrival& a, const Arrival& b) {
+        if (a.table.from != b.table.from) return a.table.from < b.table.from;
+        if (a.table.month != b.table.month) return a.table.month < b.table.month;
+        return a.table.sequence < b.table.sequence;
+    });
+    std::set<std::string> changed;
+    for (Arrival& arrival : arrivals) {
+        const LeagueTable& table = arrival.table;
+        const std::string kept = keptPath(table, where);
+        auto before = state.kept(kept, where);
+        if (before && before->sequence >= table.sequence) {
+            refuse(arrival.file, arrival.name,
+                   "packet " + std::to_string(table.sequence) + " of " + table.from.text() +
+                       " for " + table.month + " is not newer than packet " +
+                       std::to_string(before->sequence) + ", which is kept",
+                   where);
+            ++outcome.refused;
+            continue;
+        }
+        state.keep(kept, table, where);
+        files_.remove(arrival.file, where);
+        state.log("league-kept file=" + LogField::quoted(arrival.name) + " from=" +
+                      table.from.text() + " month=" + table.month + " sequence=" +
+                      std::to_string(table.sequence) + " players=" +
+                      std::to_string(table.players.size()),
+                  where);
+        say_("kept " + arrival.name + ": " + (config_.isHub() ? "the standings of " : "the league from ") +
+             table.from.text() + " for " + table.month + ", packet " +
+             std::to_string(table.sequence) + ", " + std::to_string(table.players.size()) +
+             (table.players.size() == 1 ? " player" : " players"));
+        ++outcome.kept;
+        changed.insert(table.month);
+    }
+    if (config_.isHub()) sendLeagues(changed, outcome, where);
+    writeBulletin(where);
+    return outcome;
+}
+
+std::optional<LeagueToss::Arrival> LeagueToss::read(const std::string& name, Where where) {
+    const std::string path = config_.inbound + "/" + name;
+    std::string bytes;
+    std::uint64_t size = 0;
+    if (!files_.readWhole(path, LeaguePacket::kMaxBytes, bytes, size, where)) {
+        refuse(path, name,
+               "it is too large: " + std::to_string(size) + " bytes, and a packet has at most " +
+                   std::to_string(LeaguePacket::kMaxBytes),
+               where);
+        return std::nullopt;
+    }
+    std::string why;
+    auto from = LeaguePacket::sender(bytes, why);
+    if (!from) {
+        refuse(path, name, "it is malformed: " + why, where);
+        return std::nullopt;
+    }
+    std::string keyFile;
+    if (config_.isHub()) {
+        const LeagueConfig::Peer* member = config_.memberAt(*from);
+        if (member == nullptr) {
+            refuse(path, name, "it is from " + from->text() + ", which is no member of the league",
+                   where);
+            return std::nullopt;
+        }
+        keyFile = member->keyFile;
+    } else {
+        if (*from != config_.hub.address) {
+            refuse(path, name,
+                   "it is from " + from->text() + ", not from the hub " +
+                       config_.hub.address.text(),
+                   where);
+            return std::nullopt;
+        }
+        keyFile = config_.hub.keyFile;
+    }
+    auto table = LeaguePacket::decode(bytes, LeagueKey::read(files_, keyFile, where), why);
+    std::string fault;
+    if (!table)
+        fault = why;
+    else if (table->to != config_.address)
+        fault = "it is addressed to " + table->to.text() + ", not to this board " +
+                config_.address.text();
+    else if (table->kind != (config_.isHub() ? LeagueTable::Kind::kStandings
+                                             : LeagueTable::Kind::kLeague))
+        fault = config_.isHub() ? "it is a league table, and the hub takes members' standings"
+                                : "it is a board's standings, and a member takes the hub's league";
+    else if (table->month > send_.state().thisMonth())
+        fault = "it is for " + table->month + ", a month that has not begun here";
+    if (!fault.empty()) {
+        refuse(path, name, fault, where);
+        return std::nullopt;
+    }
+    return Arrival{path, name, std::move(*table)};
+}
+
+void LeagueToss::refuse(const std::string& path, const std::string& name, const std::string& why,
+                        Where where) {
+    // Moved whole under its own name, or the name with a number when the
+    // folder has one of that name already: a bad packet is never lost.
+    std::string aside = config_.bad + "/" + name;
+    for (int n = 1; !moveAside(path, aside, where); ++n)
+        aside = config_.bad + "/" + name + "." + std::to_string(n);
+    send_.state().log("league-refused file=" + LogField::quoted(name) + " why=" +
+                          LogField::quoted(why) + " moved=" + LogField::quoted(files_.shownPath(aside)),
+                      where);
+    say_("refused " + name + ": " + why + "; moved to " + files_.shownPath(aside));
+}
+
+bool LeagueToss::moveAside(const std::string& from, const std::string& to, Where where) {
+    try {
+        return files_.renameIfFree(from, to, where);
+    } catch (const DoorFailure& failure) {
+        // A bad-packet folder on another file system: a copy, then the
+        // packet removed once the copy is whole.
+        if (failure.error != EXDEV) throw;
+    }
+    if (!files_.copyIfFree(from, to, where)) return false;
+    files_.remove(from, where);
+    return true;
+}
+
+std::string LeagueToss::keptPath(const LeagueTable& table, Where where) {
+    const std::string folder = send_.state().monthFolder(table.month, true, where);
+    return config_.isHub() ? folder + "/" + table.from.fileKey() + ".json"
+                           : folder + "/league.json";
+}
+
+LeagueTable LeagueToss::buildLeague(const std::string& month, Where where) {
+    LeagueState& state = send_.state();
+    LeagueTable league;
+    league.kind = LeagueTable::Kind::kLeague;
+    league.from = config_.address;
+    league.to = config_.address;  // the hub's own copy; each member's names it
+    league.board = config_.name;
+    league.month = month;
+    const std::string folder = state.monthFolder(month, false, where);
+    for (const LeagueConfig::Peer& member : config_.members) {
+        auto standings = state.kept(folder + "/" + member.address.fileKey() + ".json", where);
+        if (!standings) continue;
+        league.boards.push_back({member.address, standings->board, standings->sequence,
+                                 standings->players.size()});
+        for (LeagueTable::Player player : standings->players) {
+            player.board = standings->board;
+            player.address = member.address;
+            league.players.push_back(std::move(player));
+        }
+    }
+    std::sort(league.players.begin(), league.players.end(), LeagueTable::ranksAbove);
+    if (league.players.size() > LeagueTable::kMaxPlayers)
+        league.players.resize(LeagueTable::kMaxPlayers);
+    return league;
+}
+
+void LeagueToss::sendLeagues(const std::set<std::string>& changed, Outcome& outcome,
+                             Where where) {
+    LeagueState& state = send_.state();
+    std::set<std::string> months = changed;
+    for (const std::string& month : changed) {
+        LeagueTable league = buildLeague(month, where);
+        league.sequence = state.nextSequence(where);
+        league.made = state.now();
+        state.keep(state.leagueFile(month), league, where);
+    }
+    // The newest league goes again to a member it has not reached (its
+    // outbound was busy at the last toss).
+    if (auto newest = state.newestLeague(where)) months.insert(newest->month);
+    for (const std::string& month : months) {
+        auto league = state.kept(state.leagueFile(month), where);
+        if (!league) continue;
+        for (const LeagueConfig::Peer& member : config_.members) {
+            const std::string mark =
+                state.monthFolder(month, true, where) + "/" + member.address.fileKey() + ".sent";
+            if (sentSequence(mark, where) >= league->sequence) continue;
+            const LeagueSend::Sent sent = send_.queue(
+                *league, member.address, LeagueKey::read(files_, member.keyFile, where), where);
+            say_(LeagueSend::describe(sent, member.address));
+            if (sent.busy) {
+                ++outcome.busy;
+                continue;
+            }
+            files_.replaceFile(mark, std::to_string(league->sequence) + "\n", where);
+            ++outcome.sent;
+        }
+    }
+}
+
+std::uint64_t LeagueToss::sentSequence(const std::string& mark, Where where) {
+    if (files_.entryKind(mark) == FileService::EntryKind::kNone) return 0;
+    const int handle = files_.openTextInput(mark, where);
+    const std::string text = files_.atEnd(handle) ? "" : files_.readLine(handle, where);
+    files_.close(handle);
+    std::uint64_t sequence = 0;
+    std::from_chars(text.data(), text.data() + text.size(), sequence);
+    return sequence;
+}
+
+void LeagueToss::writeBulletin(Where where) {
+    if (config_.bulletin.empty()) return;
+    auto league = send_.state().newestLeague(where);
+    if (!league) return;
+    files_.replaceFile(config_.bulletin, LeagueBulletin::ansiText(*league, config_.top), where);
+}
+
+}  // namespace rattlebone
