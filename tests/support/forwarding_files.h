@@ -67,6 +67,18 @@ class ForwardingFiles : public FileService {
         return inner_.identityOf(p);
     }
     bool mayWrite(const std::string& p) override { return inner_.mayWrite(p); }
+    std::optional<unsigned> permissionsOf(const std::string& p) override {
+        return inner_.permissionsOf(p);
+    }
+    bool readWhole(const std::string& p, std::uint64_t limit, std::string& into,
+                   std::uint64_t& size, Where w) override {
+        return inner_.readWhole(p, limit, into, size, w);
+    }
+    bool createIfFree(const std::string& p, Where w) override { return inner_.createIfFree(p, w); }
+    bool makeDirectory(const std::string& p, Where w) override { return inner_.makeDirectory(p, w); }
+    std::vector<std::string> namesIn(const std::string& p, Where w) override {
+        return inner_.namesIn(p, w);
+    }
     std::string shownPath(const std::string& p) const override { return inner_.shownPath(p); }
     void close(int h) override { inner_.close(h); }
     void closeAll() override { inner_.closeAll(); }
