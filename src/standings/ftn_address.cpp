@@ -11,7 +11,8 @@ constexpr int kLargest = 32767;
 // `stop` (or its end), moving `text` past it and the stop.
 std::optional<int> part(std::string_view& text, char stop) {
     const std::size_t end = stop == 0 ? text.size() : text.find(stop);
-    if (end == std::string_view::npos || end == 0 || end > 5) return std::nullopt;
+    if (end == std::string_view::npos || end == 0 || end > 5 || text[0] < '0' || text[0] > '9')
+        return std::nullopt;
     int value = 0;
     const char* first = text.data();
     auto [ptr, error] = std::from_chars(first, first + end, value);
