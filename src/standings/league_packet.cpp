@@ -4,10 +4,11 @@ namespace rattlebone {
 namespace {
 
 constexpr std::string_view kHeader = "RATTLEBONE LEAGUE 1 FROM ";
+constexpr std::string_view kTo = " TO ";
 constexpr std::string_view kMac = "MAC ";
 
-// The packet's first line, with its line end, and the rest after the MAC
-// line; false when the packet is not in three parts.
+// The packet's first line with its line end, the MAC's digits, and the
+// rest after the MAC line.
 struct Parts {
     std::string_view first;
     std::string_view mac;
@@ -34,39 +35,54 @@ std::optional<Parts> split(std::string_view packet, std::string& why) {
     return parts;
 }
 
-std::string signedPart(const Parts& parts) {
-    std::string message(parts.first);
-    message += parts.body;
-    return message;
+std::string firstLine(const FtnAddress& from, const FtnAddress& to) {
+    return std::string(kHeader) + from.text() + std::string(kTo) + to.text() + "\n";
 }
 
 }  // namespace
 
 std::string LeaguePacket::encode(const LeagueTable& table, const LeagueKey& key) {
-    Parts parts;
-    const std::string first = std::string(kHeader) + table.from.text() + "\n";
-    const std::string body = table.json() + "\n";
-    parts.first = first;
-    parts.body = body;
-    return first + std::string(kMac) + key.sign(signedPart(parts)) + "\n" + body;
+    return encode(table.json(), table.from, table.to, key);
 }
 
-std::optional<FtnAddress> LeaguePacket::sender(std::string_view packet, std::string& why) {
+std::string LeaguePacket::encode(std::string_view json, const FtnAddress& from,
+                                 const FtnAddress& to, const LeagueKey& key) {
+    const std::string first = firstLine(from, to);
+    std::string packet;
+    packet.reserve(first.size() + kMac.size() + LeagueKey::kMacDigits + json.size() + 2);
+    packet = first;
+    packet += json;
+    packet += '\n';
+    const std::string mac = key.sign(packet);
+    packet.insert(first.size(), std::string(kMac) + mac + "\n");
+    return packet;
+}
+
+std::optional<LeaguePacket::Envelope> LeaguePacket::envelope(std::string_view packet,
+                                                             std::string& why) {
     auto parts = split(packet, why);
     if (!parts) return std::nullopt;
     std::string_view named = parts->first.substr(kHeader.size());
     named.remove_suffix(1);
-    auto address = FtnAddress::parse(named);
-    if (!address) why = "its first line names no FTN address";
-    return address;
+    const std::size_t to = named.find(kTo);
+    auto from = FtnAddress::parse(named.substr(0, to));
+    auto target = to == std::string_view::npos ? std::nullopt
+                                               : FtnAddress::parse(named.substr(to + kTo.size()));
+    if (!from || !target) {
+        why = "its first line does not name two FTN addresses, FROM and TO";
+        return std::nullopt;
+    }
+    return Envelope{*from, *target};
 }
 
 std::optional<LeagueTable> LeaguePacket::decode(std::string_view packet, const LeagueKey& key,
                                                 std::string& why) {
     auto parts = split(packet, why);
-    auto from = parts ? sender(packet, why) : std::nullopt;
-    if (!from) return std::nullopt;
-    if (!key.verifies(parts->mac, signedPart(*parts))) {
+    auto addresses = parts ? envelope(packet, why) : std::nullopt;
+    if (!addresses) return std::nullopt;
+    std::string message(parts->first);
+    message += parts->body;
+    if (!key.verifies(parts->mac, message)) {
         why = "its checksum is wrong: it was changed on the way, cut short, or signed with "
               "another key";
         return std::nullopt;
@@ -76,10 +92,11 @@ std::optional<LeagueTable> LeaguePacket::decode(std::string_view packet, const L
         why = "its table is malformed: " + why;
         return std::nullopt;
     }
-    if (table->from != *from) {
-        why = "its table is from " + table->from.text() + ", not " + from->text();
+    if (table->from != addresses->from) {
+        why = "its table is from " + table->from.text() + ", not " + addresses->from.text();
         return std::nullopt;
     }
+    table->to = addresses->to;
     return table;
 }
 

@@ -12,27 +12,37 @@
 namespace rattlebone {
 
 // A league packet as it travels between boards: a file of three parts,
-//   RATTLEBONE LEAGUE 1 FROM 21:1/101\n
+//   RATTLEBONE LEAGUE 1 FROM 21:1/101 TO 21:1/100\n
 //   MAC <64 hexadecimal digits>\n
 //   <the table's JSON>\n
 // where the MAC is crypto_auth, with the key the sender shares with the
 // board it sends to, of the first line and everything after the second.
-// The sender's address stands in the first line so that the key is found
-// before any of the JSON is read; the JSON's "from" must be the same.
+// The addresses stand in the first line so that the key is found before
+// any of the JSON is read; the JSON's "from" must be the same.
 class LeaguePacket {
   public:
-    // The most bytes a packet may have: a table of kMaxPlayers players fits
-    // with room to spare.
-    static constexpr std::uint64_t kMaxBytes = 16 * 1024 * 1024;
+    // The most bytes a packet may have. A table at its bounds (kMaxPlayers
+    // players with 30-character names in three-byte glyphs, kMaxBoards
+    // boards with 80-character names) comes to about 23 MiB.
+    static constexpr std::uint64_t kMaxBytes = 32 * 1024 * 1024;
     // The name a packet file ends in.
     static constexpr std::string_view kExtension = ".rbl";
 
+    // Who a packet is from and to, as its first line says.
+    struct Envelope {
+        FtnAddress from;
+        FtnAddress to;
+    };
+
     static std::string encode(const LeagueTable& table, const LeagueKey& key);
-    // The sender a packet's first line names, or none (why in `why`).
-    static std::optional<FtnAddress> sender(std::string_view packet, std::string& why);
-    // The table a packet signed with `key` carries, or none (why in `why`):
-    // a bad signature, or a table that is malformed or not from the sender
-    // the first line names.
+    // The same for a table's JSON made once for many boards.
+    static std::string encode(std::string_view json, const FtnAddress& from, const FtnAddress& to,
+                              const LeagueKey& key);
+    // The first line's addresses, or none (why in `why`).
+    static std::optional<Envelope> envelope(std::string_view packet, std::string& why);
+    // The table a packet signed with `key` carries, its `to` from the first
+    // line, or none (why in `why`): a bad signature, or a table that is
+    // malformed or not from the sender the first line names.
     static std::optional<LeagueTable> decode(std::string_view packet, const LeagueKey& key,
                                              std::string& why);
     // The packet file's name for a sender's numbered send to one board,

@@ -76,17 +76,21 @@ LeagueTable LeagueSend::standingsOf(FileService& files, const LeagueConfig& conf
 LeagueSend::Sent LeagueSend::queue(LeagueTable table, const FtnAddress& to, const LeagueKey& key,
                                    Where where) {
     state_.prepare(where);
-    table.to = to;
     if (table.sequence == 0) table.sequence = state_.nextSequence(where);
     if (table.made.empty()) table.made = state_.now();
-    const std::string packet = LeaguePacket::encode(table, key);
+    return queueJson(table.json(), table, to, key, where);
+}
+
+LeagueSend::Sent LeagueSend::queueJson(std::string_view json, const LeagueTable& table,
+                                       const FtnAddress& to, const LeagueKey& key, Where where) {
+    const std::string packet = LeaguePacket::encode(json, table.from, to, key);
     Sent sent;
     sent.month = table.month;
     sent.sequence = table.sequence;
     sent.players = table.players.size();
     sent.bytes = packet.size();
-    const std::string path =
-        files_.targetPath(state_.outFolder() + "/" + LeaguePacket::fileName(table.from, to, table.sequence));
+    const std::string path = files_.targetPath(
+        state_.outFolder() + "/" + LeaguePacket::fileName(table.from, to, table.sequence));
     files_.replaceFile(path, packet, where);
     BsoOutbound outbound(files_, config_.outbound, config_.address.zone);
     if (!outbound.attach(to, config_.flavour, path, where)) {

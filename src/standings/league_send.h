@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
@@ -49,6 +50,10 @@ class LeagueSend {
     // the time now.
     Sent queue(LeagueTable table, const FtnAddress& to, const LeagueKey& key,
                Where where = Where::current());
+    // The same for a table numbered and timed already, whose JSON is made
+    // once for the many boards it goes to.
+    Sent queueJson(std::string_view json, const LeagueTable& table, const FtnAddress& to,
+                   const LeagueKey& key, Where where = Where::current());
 
     LeagueState& state() { return state_; }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -95,10 +96,7 @@ LeagueTable::Player playerOf(const Json& entry, bool league) {
     player.account = account.get<double>();
     player.lastPlay = text(entry, "lastPlay", 10, 10);
     if (!isDate(player.lastPlay)) malformed("a player's \"lastPlay\" is not MM-DD-YYYY");
-    if (league) {
-        player.board = text(entry, "board", 0, LeagueTable::kMaxBoardName);
-        player.address = address(entry, "address");
-    }
+    if (league) player.address = address(entry, "address");
     return player;
 }
 
@@ -108,7 +106,6 @@ std::string LeagueTable::json() const {
     Json out;
     out["kind"] = kindName(kind);
     out["from"] = from.text();
-    out["to"] = to.text();
     out["board"] = Cp437::toUtf8(board);
     out["month"] = month;
     out["sequence"] = sequence;
@@ -127,10 +124,7 @@ std::string LeagueTable::json() const {
         Json row = {{"name", Cp437::toUtf8(player.name)},
                     {"account", player.account},
                     {"lastPlay", player.lastPlay}};
-        if (league) {
-            row["board"] = Cp437::toUtf8(player.board);
-            row["address"] = player.address.text();
-        }
+        if (league) row["address"] = player.address.text();
         rows.push_back(std::move(row));
     }
     return out.dump();
@@ -151,7 +145,6 @@ std::optional<LeagueTable> LeagueTable::fromJson(std::string_view source, std::s
             malformed("its \"kind\" is neither \"standings\" nor \"league\"");
         const bool league = table.kind == Kind::kLeague;
         table.from = address(parsed, "from");
-        table.to = address(parsed, "to");
         table.board = text(parsed, "board", 0, kMaxBoardName);
         table.month = text(parsed, "month", 7, 7);
         if (!isMonth(table.month)) malformed("its \"month\" is not YYYY-MM");
@@ -167,6 +160,19 @@ std::optional<LeagueTable> LeagueTable::fromJson(std::string_view source, std::s
             }
         for (const Json& entry : list(parsed, "players", kMaxPlayers))
             table.players.push_back(playerOf(entry, league));
+        // A league's player names the board's address; its name is the
+        // board's in the list.
+        if (league) {
+            std::map<FtnAddress, const Board*> named;
+            for (const Board& entry : table.boards) named[entry.address] = &entry;
+            for (Player& player : table.players) {
+                auto found = named.find(player.address);
+                if (found == named.end())
+                    malformed("a player's board " + player.address.text() +
+                              " is not in its \"boards\"");
+                player.board = found->second->name;
+            }
+        }
         return table;
     } catch (const Malformed& fault) {
         why = fault.why;

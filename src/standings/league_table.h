@@ -19,12 +19,13 @@ namespace rattlebone {
 //
 // Texts are code page 437 bytes, as the ledger holds them; in JSON they
 // are Unicode, each byte as its glyph. The JSON object:
-//   {"kind": "standings" | "league", "from": "21:1/101", "to": "21:1/100",
-//    "board": NAME, "month": "YYYY-MM", "sequence": N, "made": "YYYY-MM-DD HH:MM:SS",
+//   {"kind": "standings" | "league", "from": "21:1/101", "board": NAME,
+//    "month": "YYYY-MM", "sequence": N, "made": "YYYY-MM-DD HH:MM:SS",
 //    "boards": [{"address", "board", "sequence", "players"}],   (league only)
-//    "players": [{"name", "account", "lastPlay", "board", "address"}]}
-// where "board" and "address" of a player are in the league only, and
-// "board" at the top is the member board's name or the league's.
+//    "players": [{"name", "account", "lastPlay", "address"}]}
+// where a player's "address" (in the league only) is its board's, whose
+// name is in "boards", and "board" at the top is the member board's name
+// or the league's. The board a table is sent to is the packet's to name.
 struct LeagueTable {
     enum class Kind { kStandings, kLeague };
 
@@ -32,7 +33,7 @@ struct LeagueTable {
         std::string name;      // 1 to 30 bytes, upper case as the ledger keeps it
         double account = 0;    // finite
         std::string lastPlay;  // MM-DD-YYYY
-        std::string board;     // the board's name (league only)
+        std::string board;     // the board's name (league only; from its "boards")
         FtnAddress address;    // the board's address (league only)
 
         bool operator==(const Player&) const = default;
@@ -54,7 +55,7 @@ struct LeagueTable {
 
     Kind kind = Kind::kStandings;
     FtnAddress from;
-    FtnAddress to;
+    FtnAddress to;  // in the packet's first line, not in the JSON
     std::string board;
     std::string month;  // YYYY-MM
     std::uint64_t sequence = 0;

@@ -88,11 +88,12 @@ std::optional<LeagueToss::Arrival> LeagueToss::read(const std::string& name, Whe
         return std::nullopt;
     }
     std::string why;
-    auto from = LeaguePacket::sender(bytes, why);
-    if (!from) {
+    auto envelope = LeaguePacket::envelope(bytes, why);
+    if (!envelope) {
         refuse(path, name, "it is malformed: " + why, where);
         return std::nullopt;
     }
+    const FtnAddress* from = &envelope->from;
     std::string keyFile;
     if (config_.isHub()) {
         const LeagueConfig::Peer* member = config_.memberAt(*from);
@@ -206,12 +207,14 @@ void LeagueToss::sendLeagues(const std::set<std::string>& changed, Outcome& outc
     for (const std::string& month : months) {
         auto league = state.kept(state.leagueFile(month), where);
         if (!league) continue;
+        const std::string json = league->json();
         for (const LeagueConfig::Peer& member : config_.members) {
             const std::string mark =
                 state.monthFolder(month, true, where) + "/" + member.address.fileKey() + ".sent";
             if (sentSequence(mark, where) >= league->sequence) continue;
-            const LeagueSend::Sent sent = send_.queue(
-                *league, member.address, LeagueKey::read(files_, member.keyFile, where), where);
+            const LeagueSend::Sent sent =
+                send_.queueJson(json, *league, member.address,
+                                LeagueKey::read(files_, member.keyFile, where), where);
             say_(LeagueSend::describe(sent, member.address));
             if (sent.busy) {
                 ++outcome.busy;

@@ -123,9 +123,12 @@ std::vector<std::string> LeagueBoards::leagueRows(const std::string& board) cons
     std::vector<std::string> rows;
     const nlohmann::json league = nlohmann::json::parse(leagueJson(board), nullptr, false);
     if (!league.is_object()) return rows;
+    std::map<std::string, std::string> boardAt;
+    for (const auto& board : league["boards"])
+        boardAt[board["address"].get<std::string>()] = board["board"].get<std::string>();
     for (const auto& player : league["players"])
         rows.push_back(player["name"].get<std::string>() + "@" +
-                       player["board"].get<std::string>() + "=" +
+                       boardAt[player["address"].get<std::string>()] + "=" +
                        std::to_string(static_cast<long long>(player["account"].get<double>())));
     return rows;
 }

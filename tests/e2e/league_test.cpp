@@ -210,7 +210,7 @@ TEST(League, BadPacketsAreKeptAsideWithTheirReasonAndNeverUsed) {
          [&] {
              return signedPacket(boards, "keys/alpha.key", [](LeagueTable& table) {
                  table.kind = LeagueTable::Kind::kLeague;
-                 table.players[0].board = "Alpha BBS";
+                 table.boards.push_back({table.from, "Alpha BBS", 1, 1});
                  table.players[0].address = table.from;
              });
          },

@@ -92,7 +92,8 @@ LeagueTable aLeague() {
 
 TEST(LeagueTableJson, ReadsBackWhatItWrites) {
     std::string why;
-    const LeagueTable table = aLeague();
+    LeagueTable table = aLeague();
+    table.to = {};  // the packet's first line names it, not the JSON
     EXPECT_EQ(LeagueTable::fromJson(table.json(), why), table) << why;
     LeagueTable standings = table;
     standings.kind = LeagueTable::Kind::kStandings;
@@ -127,6 +128,8 @@ TEST(LeagueTableJson, RefusesWhatNoBoardWrites) {
         {with("\"players\":[{", "\"players\":[7,{"), "a player is not an object"},
         {with("\"account\":1500.25,\"address\":\"21:1/101\",", "\"account\":1500.25,"),
          "it has no \"address\""},
+        {with("\"address\":\"21:1/101\",\"lastPlay\"", "\"address\":\"21:1/102\",\"lastPlay\""),
+         "a player's board 21:1/102 is not in its \"boards\""},
     };
     for (const auto& [text, reason] : cases) {
         std::string why;
@@ -167,7 +170,7 @@ TEST_F(LeagueKeys, TheSenderLineMustBeTheTablesSender) {
     std::string packet = LeaguePacket::encode(aLeague(), shared);
     // Signed whole with the right key, but the first line names another.
     const std::string body = packet.substr(packet.find('\n', packet.find('\n') + 1) + 1);
-    const std::string first = "RATTLEBONE LEAGUE 1 FROM 21:1/102\n";
+    const std::string first = "RATTLEBONE LEAGUE 1 FROM 21:1/102 TO 21:1/101\n";
     const std::string forged = first + "MAC " + shared.sign(first + body) + "\n" + body;
     std::string why;
     EXPECT_FALSE(LeaguePacket::decode(forged, shared, why));
