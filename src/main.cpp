@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
             // The door's options, then the ledger tool's.
             std::fputs(CommandLineOptions::helpText().c_str(), stdout);
             std::fputs(("\n" + rattlebone::LedgerToolOptions::helpText()).c_str(), stdout);
+            std::fputs(("\n" + rattlebone::LeagueTool::helpText()).c_str(), stdout);
             return 0;
         case CommandLineOptions::Action::kVersion:
             std::fputs(CommandLineOptions::versionText().c_str(), stdout);
