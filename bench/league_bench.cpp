@@ -53,7 +53,7 @@ LeagueTable standings(int board, std::size_t players, const std::string& month,
     table.sequence = 20260101000000 + static_cast<std::uint64_t>(board);
     table.made = "2026-12-29 05:00:00";
     for (std::size_t i = 0; i < players; ++i) {
-        char name[40];
+        char name[64];
         std::snprintf(name, sizeof name, "PLAYER %06zu OF BOARD %04d AB", i, board);
         table.players.push_back({name, 1000.0 + static_cast<double>((i * 7919) % 100000) / 4,
                                  date, "", {}});
