@@ -63,7 +63,7 @@ void CallLog::logLine(CallContext& call, const std::string& what) {
 }
 
 void CallLog::logEnd(CallContext& call, const Standing& standing, ExitStatus status,
-                     const std::string& why) {
+                     const std::string& why, const std::string& league) {
     std::string line = head() + " end node=" + orUnknown(call.node);
     line += " caller=" + (Text::trimPadding(call.callerName).empty() ? std::string("-")
                                                                      : LogField::quotedName(call.callerName));
@@ -79,6 +79,7 @@ void CallLog::logEnd(CallContext& call, const Standing& standing, ExitStatus sta
     } else {
         line += " account=- after=- plays=-";
     }
+    if (!league.empty()) line += " league=" + LogField::quoted(league);
     line += " status=" + std::to_string(static_cast<int>(status));
     line += " ended=" + LogField::quoted(endWord(status, call));
     const std::string& reason = why.empty() ? call.failureLine : why;

@@ -21,7 +21,9 @@ namespace rattlebone {
 //       minutes=4 account=250 after=1650 plays=1/3 status=0 ended="normal"
 //
 // (one line each; a practice game has practice=yes after line=local, and
-// its plays are the ledger's, the practice not counted). Fields are
+// its plays are the ledger's, the practice not counted; a call with
+// --league that stored a play has league="sent", "busy" or "failed" before
+// status). Fields are
 // key=value, separated by one blank; a value with a blank in it is quoted,
 // with a backslash before a quote or a backslash inside. An unknown value
 // is "-".
@@ -47,9 +49,10 @@ class CallLog {
     // `why`, when not empty, replaces the failure's own line (an internal
     // error that is no failure of a service). A line of the log that could
     // not be written is told as an extra the call did without (see
-    // FailureLog::noteExtraFailed).
+    // FailureLog::noteExtraFailed). `league`, when not empty, is what
+    // became of the league's standings (league="sent", "busy" or "failed").
     void logEnd(CallContext& call, const Standing& standing, ExitStatus status,
-                const std::string& why = {});
+                const std::string& why = {}, const std::string& league = {});
 
     // A line of the call's own between its start and its end ("login
     // caller=ROLLO"), after the date, the time and the process.

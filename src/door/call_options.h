@@ -56,6 +56,10 @@ struct CallOptions {
     // Where the standings' web page goes after every stored play (its JSON
     // file beside it); "" for none.
     std::string webPage;
+    // A member board's league file (--league): the web page carries the
+    // league, and every call that stores a play sends the board's
+    // standings to the league's hub; "" for none.
+    std::string leagueFile;
 };
 
 }  // namespace rattlebone

@@ -68,8 +68,9 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
     CommandLineOptions options;
     std::vector<std::string> rest;
     bool bbsGiven = false;
-    OptionReader reader(std::vector<std::string>(argv + std::min(argc, 1), argv + argc),
-                        {"--port", "--dropfile", "--log", "--node", "--web", "--bbs", "--boards"});
+    OptionReader reader(
+        std::vector<std::string>(argv + std::min(argc, 1), argv + argc),
+        {"--port", "--dropfile", "--log", "--node", "--web", "--bbs", "--boards", "--league"});
     while (std::optional<OptionReader::Item> item = reader.next()) {
         const std::string& arg = item->word;
         if (item->operand) {
@@ -93,7 +94,7 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
             version.action = Action::kVersion;
             return version;
         } else if (arg == "--dropfile" || arg == "--log" || arg == "--node" || arg == "--web" ||
-                   arg == "--bbs") {
+                   arg == "--bbs" || arg == "--league") {
             if (!item->value) return usage(wantsValue(arg));
             if (arg == "--dropfile") {
                 if (!options.call.dropFilePath.empty()) return usage("--dropfile given twice");
@@ -109,6 +110,9 @@ CommandLineOptions CommandLineOptions::parse(int argc, const char* const* argv) 
             } else if (arg == "--web") {
                 if (!options.call.webPage.empty()) return usage("--web given twice");
                 options.call.webPage = value;
+            } else if (arg == "--league") {
+                if (!options.call.leagueFile.empty()) return usage("--league given twice");
+                options.call.leagueFile = value;
             } else {
                 std::optional<BbsSoftware> bbs = bbsSoftwareNamed(value);
                 if (!bbs)
@@ -180,7 +184,8 @@ bool CommandLineOptions::usesStandardStreams() const {
 std::string CommandLineOptions::usageLine() {
     return "usage: rattlebone [--port COMn=DEVICE]... [--dropfile PATH] [--bbs BOARD] [--node N] "
            "[--log PATH] [--utf8] [--telnet | --telnet-answer] [--rlogin --boards FILE] "
-           "[--console] [--real-names] [--web FILE] [--login] (CONFIG | [--practice] LOCAL)";
+           "[--console] [--real-names] [--web FILE] [--league LEAGUEFILE] [--login] "
+           "(CONFIG | [--practice] LOCAL)";
 }
 
 std::string CommandLineOptions::helpText() {
@@ -234,6 +239,10 @@ std::string CommandLineOptions::helpText() {
            "  --web FILE          after every play, write the standings as a web page\n"
            "                      FILE (HTML) and as JSON beside it (FILE's name\n"
            "                      with .json for its extension)\n"
+           "  --league LEAGUEFILE this board is a member of a league across boards: the\n"
+           "                      web page shows the league too, and after every play\n"
+           "                      the board's standings are queued for the league's hub\n"
+           "                      in the mailer's outbound (see rattlebone league)\n"
            "  --login             with --telnet: the caller logs in with a player name and\n"
            "                      a password (a new name registers), and the drop file\n"
            "                      is not read\n"

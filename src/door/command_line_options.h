@@ -9,8 +9,8 @@ namespace rattlebone {
 
 // The door's command line: `rattlebone [--port COMn=DEVICE]... [--dropfile PATH]
 // [--bbs BOARD] [--node N] [--log PATH] [--utf8] [--telnet | --telnet-answer]
-// [--rlogin --boards FILE] [--console] [--real-names] [--web FILE] [--login]
-// (CONFIG | [--practice] LOCAL)`, options
+// [--rlogin --boards FILE] [--console] [--real-names] [--web FILE]
+// [--league LEAGUEFILE] [--login] (CONFIG | [--practice] LOCAL)`, options
 // anywhere, or --help or --version alone.
 struct CommandLineOptions {
     enum class Action {
@@ -24,8 +24,8 @@ struct CommandLineOptions {
     // Which device each COM port stands for, keyed "COM1", "COM2", ...
     SerialDeviceTable ports;
     // --dropfile, --bbs, --node, --log, --utf8, --telnet, --telnet-answer,
-    // --rlogin, --boards, --console, --real-names, --web, --practice and
-    // --login, for the call.
+    // --rlogin, --boards, --console, --real-names, --web, --league,
+    // --practice and --login, for the call.
     CallOptions call;
     // The one argument beside the options, leading blanks removed: the
     // configuration path or LOCAL, or "" when none was given. A second one

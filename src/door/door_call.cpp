@@ -18,7 +18,8 @@ DoorCall::DoorCall(RuntimeServices& runtime, CallOptions options)
     : runtime_(runtime),
       options_(std::move(options)),
       parts_(runtime, options_),
-      log_(runtime, options_.logPath) {}
+      log_(runtime, options_.logPath),
+      league_(runtime, parts_.context, parts_.keyTraps, options_.leagueFile) {}
 
 bool DoorCall::isLocalCommandLine(std::string_view commandLine) {
     return Text::upperCase(commandLine) == "LOCAL";
@@ -46,7 +47,11 @@ ExitStatus DoorCall::run() {
             callEnded(ExitStatus::kFailure, std::string("internal error: ") + error.what());
         throw;
     }
-    if (started_) callEnded(status, why);
+    if (!started_) return status;
+    // The league's standings go once the play is stored, however the call
+    // ended.
+    const std::string league = league_.afterCall(parts_.ledger.stored());
+    callEnded(status, why, league);
     return status;
 }
 
@@ -77,7 +82,7 @@ CallLog::Standing DoorCall::standing() const {
     return standing;
 }
 
-void DoorCall::callEnded(ExitStatus status, const std::string& why) {
+void DoorCall::callEnded(ExitStatus status, const std::string& why, const std::string& league) {
     CallContext& call = parts_.context;
     // The command line's node wins, even where a drop file that named
     // another failed part-way.
@@ -86,7 +91,7 @@ void DoorCall::callEnded(ExitStatus status, const std::string& why) {
     // A call that ended before its outputs were checked (a configuration
     // that cannot be read, say) logs its start now.
     logStart();
-    if (!logRefused_) log_.logEnd(call, now, status, why);
+    if (!logRefused_) log_.logEnd(call, now, status, why, league);
     if (!call.local || !now.known) return;
     auto plain = [](double value) {
         std::string text = NumberText::ofDouble(value);
@@ -149,11 +154,13 @@ void DoorCall::configuredSteps() {
         call.speedShown = "Local";
         config = DoorConfig::forLocalCall();
         checkOutputs({});
+        startLeague();
         if (options_.practice) parts_.ledger.practise();
     } else {
         config = readConfig(runtime_.files(), commandLine);
         if (!options_.dropFilePath.empty()) config.dropFilePath = options_.dropFilePath;
         checkOutputs(commandLine);
+        startLeague();
         call.bbsName = config.bbsName;
         parts_.webPage.boardName = config.bbsName;
         call.playsPerDay = config.playsPerDay;
@@ -227,6 +234,15 @@ void DoorCall::checkOutputs(const std::string& configPath) {
     CallContext& call = parts_.context;
     call.failureLine = refusal.line;
     call.endNotes.push_back(refusal.line);
+    parts_.doorExit.exitDoor(ExitStatus::kUsage);
+}
+
+void DoorCall::startLeague() {
+    const std::string refusal = league_.start(parts_.webPage);
+    if (refusal.empty()) return;
+    CallContext& call = parts_.context;
+    call.failureLine = refusal;
+    call.endNotes.push_back(refusal);
     parts_.doorExit.exitDoor(ExitStatus::kUsage);
 }
 

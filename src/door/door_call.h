@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "call/exit_status.h"
+#include "door/call_league.h"
 #include "door/call_log.h"
 #include "door/call_options.h"
 #include "door/call_parts.h"
@@ -51,6 +52,8 @@ class DoorCall {
     // Refuses outputs that would land on a file the door keeps (see
     // OutputPaths): an option that names one ends the call (status 64).
     void checkOutputs(const std::string& configPath);
+    // Reads the league file of --league; a hub's ends the call (status 64).
+    void startLeague();
     // The call log's start line, once: written when the outputs are found
     // sound, or at the end of a call that ended before.
     void logStart();
@@ -68,13 +71,14 @@ class DoorCall {
     std::string storeBegunPlay();
     // The call log's end line and the LOCAL summary, once the call has
     // ended (every end comes through run()).
-    void callEnded(ExitStatus status, const std::string& why = {});
+    void callEnded(ExitStatus status, const std::string& why = {}, const std::string& league = {});
     CallLog::Standing standing() const;
 
     RuntimeServices& runtime_;
     CallOptions options_;
     CallParts parts_;
     CallLog log_;
+    CallLeague league_;
     bool started_ = false;  // past the empty command line: the call is logged
     bool admitted_ = false;
     bool ansiKnown_ = false;  // the rlogin handshake names an ANSI terminal

@@ -2,6 +2,7 @@
 
 #include "call/door_files.h"
 #include "door/board_layout.h"
+#include "door/call_league.h"
 #include "door/call_parts.h"
 #include "door/drop_file_kind.h"
 #include "door/drop_file_reader.h"
@@ -10,6 +11,9 @@
 #include "door/output_paths.h"
 #include "ledger/ledger_files.h"
 #include "platform/file_spellings.h"
+#include "standings/bso_outbound.h"
+#include "standings/league_config.h"
+#include "standings/league_key.h"
 #include "standings/standings_page.h"
 #include "text/text.h"
 
@@ -77,6 +81,7 @@ bool DoorCheck::run(const std::string& configPath, const Say& say) {
             problem(failure.sysopLine());
         }
         checkWrites(local ? "" : configPath, config.bulletinFile, config.scoreFile);
+        checkLeague();
     }
     say(problems_ == 0 ? "a call would start"
                        : "a call would not start or not end well: " + std::to_string(problems_) +
@@ -139,6 +144,58 @@ void DoorCheck::checkWrites(const std::string& configPath, const std::string& bu
                  ": the calls go on without it, and each says so on standard error and in "
                  "door.ERR; make its directory writable for the door, or give --web another "
                  "file");
+}
+
+void DoorCheck::checkLeague() {
+    if (options_.leagueFile.empty()) return;
+    FileService& files = runtime_.files();
+    constexpr const char* kWithout =
+        "the calls go on without the league, and each says so on standard error and in "
+        "door.ERR";
+    LeagueConfig config;
+    try {
+        config = whileDoing("read the league file", options_.leagueFile,
+                            [&] { return LeagueConfig::read(files, options_.leagueFile); });
+    } catch (const DoorFailure& failure) {
+        note(failure.sysopLine() + "; " + kWithout);
+        return;
+    }
+    if (config.isHub()) {
+        problem(CallLeague::hubRefusal(options_.leagueFile));
+        return;
+    }
+    try {
+        LeagueKey::read(files, config.hub.keyFile);
+    } catch (const DoorFailure& failure) {
+        note(failure.sysopLine() + "; " + kWithout);
+    }
+    auto present = [&](const std::string& path) {
+        return files.entryKind(path) != FileService::EntryKind::kNone;
+    };
+    // A folder that is not there yet is made where its parent may be written.
+    auto writableIn = [&](const std::string& folder, const std::string& file) {
+        return present(folder) ? files.mayWrite(folder + "/" + file) : files.mayWrite(folder);
+    };
+    const std::string attach =
+        BsoOutbound(files, config.outbound, config.address.zone).baseOf(config.hub.address);
+    const std::string nodeFolder = attach.substr(0, attach.rfind('/'));
+    if (!present(config.outbound) ||
+        !writableIn(nodeFolder, attach.substr(nodeFolder.size() + 1) + ".bsy"))
+        note("cannot write the outbound " + files.shownPath(config.outbound) + ": " + kWithout +
+             "; the league file's \"outbound\" line names the mailer's outbound, "
+             "which the door must be able to write");
+    const bool state = present(config.state) ? writableIn(config.state, "league.lck") &&
+                                                   writableIn(config.state + "/out", "packet.rbl")
+                                             : files.mayWrite(config.state);
+    if (!state)
+        note("cannot write the league's state " + files.shownPath(config.state) + ": " + kWithout +
+             "; make it writable for the door");
+    const auto door = files.identityOf(LedgerFiles::name(files));
+    if (door && files.identityOf(config.ledger) != door)
+        note("the league file's ledger " + files.shownPath(config.ledger) + " is not the door's, " +
+             files.shownPath(LedgerFiles::name(files)) +
+             ": the league would get another ledger's standings; name the door's crapuser.dat "
+             "on its \"ledger\" line");
 }
 
 }  // namespace rattlebone

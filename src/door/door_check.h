@@ -35,6 +35,8 @@ class DoorCheck {
     // Whether the files the door writes can be written.
     void checkWrites(const std::string& configPath, const std::string& bulletin,
                      const std::string& scoreFile);
+    // What of the league (--league) the calls would go without.
+    void checkLeague();
 
     RuntimeServices& runtime_;
     CallOptions options_;

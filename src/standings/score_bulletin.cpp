@@ -138,10 +138,8 @@ void ScoreBulletin::prepare(ReplacementSet& files, int ledgerHandle,
     if (!bulletinFile.empty()) files.add("write the score bulletin", bulletinFile, ansi);
     if (!scoreFile.empty()) files.add("write the score file", scoreFile, plainText(list, asOf));
     if (!webPage.file.empty())
-        StandingsPage::write(files, webPage.file,
-                             standingsOf(list, asOf, TopPlayers::shown(webPage.boardName)), ansi,
-                             webPage.extra ? ReplacementSet::Need::kExtra
-                                           : ReplacementSet::Need::kRequired);
+        StandingsPage::write(files, webPage,
+                             standingsOf(list, asOf, TopPlayers::shown(webPage.boardName)), ansi);
 }
 
 void ScoreBulletin::publish(int ledgerHandle, const std::string& bulletinFile,

@@ -1,9 +1,11 @@
 #include "standings/standings_page.h"
 
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 
 #include "call/program_version.h"
+#include "standings/league_bulletin.h"
 #include "standings/score_bulletin.h"
 #include "terminal/ansi_canvas.h"
 #include "text/cp437.h"
@@ -74,6 +76,17 @@ std::string timeElement(const std::string& date) {
     return "<time datetime=\"" + iso + "\">" + pageText(date) + "</time>";
 }
 
+// "YYYY-MM-DD HH:MM:SS", as a league's time is made, in a <time> element.
+std::string madeElement(const std::string& made) {
+    const bool shaped =
+        made.size() == 19 && made[4] == '-' && made[7] == '-' && made[10] == ' ' &&
+        made[13] == ':' && made[16] == ':' &&
+        Text::allDigits(made.substr(0, 4) + made.substr(5, 2) + made.substr(8, 2) +
+                        made.substr(11, 2) + made.substr(14, 2) + made.substr(17, 2));
+    if (!shaped) return pageText(made);
+    return "<time datetime=\"" + made + "\">" + made + "</time>";
+}
+
 std::string styleSheet() {
     std::string css =
         ":root{color-scheme:dark}"
@@ -87,6 +100,10 @@ std::string styleSheet() {
         "td.place,td.account,th.account{text-align:right;font-variant-numeric:tabular-nums}"
         "td.name{color:#55ff55;font-weight:bold}"
         "td.when{color:#ffff55}"
+        "td.board{color:#ff55ff}"
+        "h2{margin:18px 0 0;font-size:20px;color:#55ffff}"
+        "p.league{margin:2px 0 8px;color:#ff55ff;font-weight:bold}"
+        "p.count{margin:0 0 14px;color:#ff5555}"
         "figure{margin:0}"
         "pre.art{display:inline-block;margin:0;padding:6px 8px;background:#000;color:#aaaaaa;"
         "font:15px/1 \"DejaVu Sans Mono\",\"Cascadia Mono\",Consolas,\"Liberation Mono\","
@@ -173,9 +190,68 @@ std::string tableOf(const Standings& standings) {
     return out + "</tbody>\n</table>\n";
 }
 
+std::string countOf(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The league's section: its month and name, its top places, and how many
+// boards and players it counts.
+std::string leagueSection(const LeagueTable& league, std::size_t places) {
+    std::string out = "<section aria-labelledby=\"league\">\n<h2 id=\"league\">League standings, " +
+                      pageText(LeagueBulletin::monthName(league.month)) + "</h2>\n";
+    if (!league.board.empty()) out += "<p class=\"league\">" + pageText(league.board) + "</p>\n";
+    out +=
+        "<table>\n<thead><tr><th scope=\"col\" class=\"place\">No.</th>"
+        "<th scope=\"col\">Player</th><th scope=\"col\">Board</th>"
+        "<th scope=\"col\" class=\"account\">Account</th><th scope=\"col\">Last play</th></tr>"
+        "</thead>\n<tbody>\n";
+    const std::size_t shown = std::min(places, league.players.size());
+    if (shown == 0)
+        out +=
+            "<tr><td colspan=\"5\">No player of the league has played this month yet.</td></tr>\n";
+    for (std::size_t i = 0; i < shown; ++i) {
+        const LeagueTable::Player& player = league.players[i];
+        out += "<tr><td class=\"place\">" + std::to_string(i + 1) + "</td><td class=\"name\">" +
+               pageText(player.name) + "</td><td class=\"board\">" +
+               pageText(player.board.empty() ? player.address.text() : player.board) +
+               "</td><td class=\"account\">" +
+               pageText(Text::trimPadding(NumberText::ofDouble(player.account))) +
+               "</td><td class=\"when\">" + timeElement(player.lastPlay) + "</td></tr>\n";
+    }
+    return out + "</tbody>\n</table>\n<p class=\"count\">" +
+           countOf(league.boards.size(), "board", "boards") + ", " +
+           countOf(league.players.size(), "player", "players") + "; as of " +
+           madeElement(league.made) + "</p>\n</section>\n";
+}
+
+nlohmann::ordered_json leagueJson(const LeagueTable& league, std::size_t places) {
+    nlohmann::ordered_json boards = nlohmann::ordered_json::array();
+    for (const LeagueTable::Board& board : league.boards)
+        boards.push_back({{"address", board.address.text()},
+                          {"board", unicodeText(board.name)},
+                          {"players", board.players}});
+    nlohmann::ordered_json players = nlohmann::ordered_json::array();
+    const std::size_t shown = std::min(places, league.players.size());
+    for (std::size_t i = 0; i < shown; ++i) {
+        const LeagueTable::Player& player = league.players[i];
+        players.push_back({{"place", i + 1},
+                           {"name", unicodeText(player.name)},
+                           {"board", unicodeText(player.board)},
+                           {"address", player.address.text()},
+                           {"account", player.account},
+                           {"lastPlay", unicodeText(player.lastPlay)}});
+    }
+    return {{"name", unicodeText(league.board)},
+            {"month", unicodeText(league.month)},
+            {"made", unicodeText(league.made)},
+            {"boards", std::move(boards)},
+            {"players", std::move(players)}};
+}
+
 }  // namespace
 
-std::string StandingsPage::html(const Standings& standings, std::string_view ansiBulletin) {
+std::string StandingsPage::html(const Standings& standings, std::string_view ansiBulletin,
+                                const LeagueTable* league, std::size_t places) {
     const std::string board = pageText(standings.boardName);
     const std::string heading = board.empty() ? kTitle : board;
     std::string out =
@@ -189,11 +265,13 @@ std::string StandingsPage::html(const Standings& standings, std::string_view ans
         "<p class=\"date\">" + (board.empty() ? "As of " : std::string(kTitle) + " as of ") +
         timeElement(standings.date) + "</p>\n</header>\n<main>\n" + tableOf(standings) +
         "<figure>\n<pre class=\"art\" role=\"img\" aria-label=\"The score bulletin\">" +
-        artOf(ansiBulletin) + "</pre>\n</figure>\n</main>\n</body>\n</html>\n";
+        artOf(ansiBulletin) + "</pre>\n</figure>\n" +
+        (league ? leagueSection(*league, places) : std::string()) + "</main>\n</body>\n</html>\n";
     return out;
 }
 
-std::string StandingsPage::json(const Standings& standings) {
+std::string StandingsPage::json(const Standings& standings, const LeagueTable* league,
+                                std::size_t places) {
     nlohmann::ordered_json players = nlohmann::ordered_json::array();
     for (const Standings::Row& row : standings.rows) {
         players.push_back({{"place", row.place},
@@ -204,6 +282,7 @@ std::string StandingsPage::json(const Standings& standings) {
     nlohmann::ordered_json document = {{"board", unicodeText(standings.boardName)},
                                        {"date", unicodeText(standings.date)},
                                        {"players", std::move(players)}};
+    if (league) document["league"] = leagueJson(*league, places);
     return document.dump(2) + "\n";
 }
 
@@ -217,11 +296,14 @@ std::string StandingsPage::jsonPathFor(const std::string& pageFile) {
     return json == pageFile ? pageFile + ".json" : json;
 }
 
-void StandingsPage::write(ReplacementSet& files, const std::string& pageFile,
-                          const Standings& standings, std::string_view ansiBulletin,
-                          ReplacementSet::Need need) {
-    files.add("write the web page", pageFile, html(standings, ansiBulletin), need);
-    files.add("write the standings' JSON file", jsonPathFor(pageFile), json(standings), need);
+void StandingsPage::write(ReplacementSet& files, const Target& target, const Standings& standings,
+                          std::string_view ansiBulletin) {
+    const auto need = target.extra ? ReplacementSet::Need::kExtra : ReplacementSet::Need::kRequired;
+    const LeagueTable* league = target.league ? &*target.league : nullptr;
+    files.add("write the web page", target.file,
+              html(standings, ansiBulletin, league, target.leaguePlaces), need);
+    files.add("write the standings' JSON file", jsonPathFor(target.file),
+              json(standings, league, target.leaguePlaces), need);
 }
 
 void StandingsPage::writeFromLedger(FileService& files, Clock& clock, int ledgerHandle,

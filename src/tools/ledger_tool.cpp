@@ -14,6 +14,8 @@
 #include "ledger/top_players.h"
 #include "platform/file_guard.h"
 #include "platform/termination_hold.h"
+#include "standings/league_config.h"
+#include "standings/league_state.h"
 #include "standings/score_bulletin.h"
 #include "standings/standings_page.h"
 #include "text/log_field.h"
@@ -59,6 +61,23 @@ LedgerRow rowOf(const Candidate& place) {
     record.playsToday = place.plays;
     record.account = place.account;
     return {place.number, record};
+}
+
+// The newest league the board has, for the page, with the league file's
+// places; a league file or a state that cannot be read stops the command.
+void readLeague(FileService& files, Clock& clock, const std::string& path,
+                StandingsPage::Target& target) {
+    try {
+        const LeagueConfig config = whileDoing("read the league file", path,
+                                               [&] { return LeagueConfig::read(files, path); });
+        target.leaguePlaces = config.top;
+        target.league = LeagueState(files, clock, config).newestLeague();
+    } catch (const DoorFailure& failure) {
+        throw Stop{failure.code == FailureCode::kFileNotFound  ? Status::kNoLedger
+                   : failure.code == FailureCode::kBadFileName ? Status::kBadConfig
+                                                               : Status::kFileFailure,
+                   failure.sysopLine()};
+    }
 }
 
 }  // namespace
@@ -314,7 +333,8 @@ LedgerToolStatus LedgerTool::web() {
     // The page is named from the current directory, the ledger by --ledger.
     const std::string ledgerPath = session_.place.ledgerPath();
     PosixFileService here;
-    StandingsPage::Target target{options_.page, ""};
+    StandingsPage::Target target;
+    target.file = options_.page;
     std::vector<NamedPath> kept = outputs().keptFiles();
     if (!options_.configPath.empty()) {
         try {
@@ -328,6 +348,7 @@ LedgerToolStatus LedgerTool::web() {
                        failure.sysopLine()};
         }
     }
+    if (!options_.leagueFile.empty()) readLeague(here, session_.clock, options_.leagueFile, target);
     const std::string clash =
         LedgerPlace::clash({{{"the page", options_.page}, "name another page"},
                             {{"its JSON file", StandingsPage::jsonPathFor(options_.page)},
@@ -343,6 +364,9 @@ LedgerToolStatus LedgerTool::web() {
             StandingsPage::writeFromLedger(here, session_.clock, ledger.handle(), target);
             say("wrote " + options_.page + " and " + StandingsPage::jsonPathFor(options_.page) +
                 "\n");
+            if (!options_.leagueFile.empty() && !target.league)
+                say("the board has no league table yet (none has been tossed in): the page "
+                    "shows none\n");
             return Status::kDone;
         },
         false);

@@ -20,8 +20,8 @@ namespace {
 using Command = LedgerToolOptions::Command;
 
 // The options that take a value, as "--name VALUE" or "--name=VALUE".
-constexpr std::string_view kValued[] = {"--ledger", "--config", "--account",
-                                        "--plays",  "--date",   "--lock-wait"};
+constexpr std::string_view kValued[] = {"--ledger", "--config",    "--account", "--plays",
+                                        "--date",   "--lock-wait", "--league"};
 
 struct CommandShape {
     Command command;
@@ -176,8 +176,9 @@ LedgerToolOptions LedgerToolOptions::parse(const std::vector<std::string>& argum
         if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued))
             return usage("unknown option '" + shownArgument(arg) + "'");
         if (!item->value)
-            return usage(name + (name == "--ledger" || name == "--config" ? " wants a path"
-                                                                          : " wants a value"));
+            return usage(name + (name == "--ledger" || name == "--config" || name == "--league"
+                                     ? " wants a path"
+                                     : " wants a value"));
         const std::string& value = *item->value;
         auto once = [&](bool given) { return given ? name + " given twice" : std::string(); };
         std::string twice;
@@ -189,6 +190,10 @@ LedgerToolOptions LedgerToolOptions::parse(const std::vector<std::string>& argum
             twice = once(!options.configPath.empty());
             if (value.empty()) return usage("--config wants a path");
             options.configPath = value;
+        } else if (name == "--league") {
+            twice = once(!options.leagueFile.empty());
+            if (value.empty()) return usage("--league wants a path");
+            options.leagueFile = value;
         } else if (name == "--account") {
             twice = once(options.account.has_value());
             double account = 0;
@@ -254,6 +259,8 @@ LedgerToolOptions LedgerToolOptions::parse(const std::vector<std::string>& argum
     const bool listing = options.command == Command::kList || options.command == Command::kTop ||
                          options.command == Command::kShow;
     if (formatGiven && !listing) return usage("--json and --csv are for list, top and show");
+    if (!options.leagueFile.empty() && options.command != Command::kWeb)
+        return usage("--league is for web");
     const bool fields = options.account || options.plays || options.date;
     if (fields && options.command != Command::kSet)
         return usage("--account, --plays and --date are for set");
@@ -284,8 +291,10 @@ std::string LedgerToolOptions::helpText() {
            "  bulletins            write both score bulletins from the ledger now\n"
            "  new-month            start a new month now, keeping last month's ledger and\n"
            "                       bulletins under dated names\n"
-           "  web FILE             write the standings as the web page FILE and its JSON\n"
-           "                       file beside it, from the ledger now\n"
+           "  web FILE [--league LEAGUEFILE]\n"
+           "                       write the standings as the web page FILE and its JSON\n"
+           "                       file beside it, from the ledger now; with --league,\n"
+           "                       the newest league the board has as well\n"
            "  players              the players who log in (--telnet --login): last login,\n"
            "                       recent wrong answers, whether the name is locked\n"
            "  reset-pin NAME       the player registers a new password at the next login\n"

@@ -43,6 +43,7 @@ struct LedgerToolOptions {
     LedgerListing::Format format = LedgerListing::Format::kTable;
     std::string ledgerPath;  // --ledger, "" for the door's directory
     std::string configPath;  // --config, "" when none
+    std::string leagueFile;  // --league, for web: "" when none
     // How long a change waits for the door's lock. --lock-wait SECONDS is
     // there for the tests, which hold the lock; it is left out of --help.
     double lockWait = 30;

@@ -9,7 +9,9 @@
                                         the screenshot into DIR (docs/)
 
 Each writes a ledger of twelve players into a scratch directory (inside
-DIR for check and render) and runs `BINARY ledger web` there. Exit status 77 means
+DIR for check and render) and runs `BINARY ledger web` there; check reads
+the page without a league and with one (--league: two boards, names that
+must stay text), render the page with the league. Exit status 77 means
 skipped (no Chromium, or no network namespace to run it in); the reason is
 printed. Chromium runs with its own networking off, and the render fails if
 its net log shows a connection to any address but the loopback's.
@@ -68,11 +70,48 @@ def write_config(path, board):
         out.write("".join(line + "\r\n" for line in lines))
 
 
-def make_page(binary, directory, board):
+# The league a member board has from its hub: two boards, names that must
+# stay text, the top three shown (the league file's "top").
+LEAGUE_PLAYERS = [
+    ("<script>alert(2)</script>", "<b onclick=x>Far Board</b>", "21:1/102", 9000),
+    ("NIGHT OWL", "Rattle & Roll 'BBS'", "21:1/101", 4210.5),
+    ("\"SLIM\" \u00d6ST", "<b onclick=x>Far Board</b>", "21:1/102", 800),
+    ("LAST ONE", "Rattle & Roll 'BBS'", "21:1/101", 5),
+]
+LEAGUE_TOP = 3
+
+
+def write_league(directory):
+    today = time.localtime()
+    month = "%04d-%02d" % (today.tm_year, today.tm_mon)
+    date = "%02d-01-%04d" % (today.tm_mon, today.tm_year)
+    os.makedirs(os.path.join(directory, "state", month))
+    with open(os.path.join(directory, "league.cfg"), "w") as out:
+        out.write("role member\naddress 21:1/101\nname Rattle\nledger crapuser.dat\n"
+                  "hub 21:1/100 m1.key\noutbound out\ninbound in\nstate state\ntop %d\n"
+                  % LEAGUE_TOP)
+    league = {"kind": "league", "from": "21:1/100", "to": "21:1/101",
+              "board": "<League> & \"Co\"", "month": month, "sequence": 1,
+              "made": "%s-01 12:00:00" % month,
+              "boards": [{"address": "21:1/101", "board": "Rattle & Roll 'BBS'", "sequence": 1,
+                          "players": 2},
+                         {"address": "21:1/102", "board": "<b onclick=x>Far Board</b>",
+                          "sequence": 1, "players": 2}],
+              "players": [{"name": name, "account": account, "lastPlay": date, "board": board,
+                           "address": address}
+                          for name, board, address, account in LEAGUE_PLAYERS]}
+    with open(os.path.join(directory, "state", month, "league.json"), "w") as out:
+        json.dump(league, out)
+
+
+def make_page(binary, directory, board, league=False):
     write_ledger(os.path.join(directory, "crapuser.dat"))
     write_config(os.path.join(directory, "door.cfg"), board)
-    done = subprocess.run([binary, "ledger", "web", "standings.html", "--config", "door.cfg"],
-                          cwd=directory, capture_output=True, text=True, timeout=60)
+    command = [binary, "ledger", "web", "standings.html", "--config", "door.cfg"]
+    if league:
+        write_league(directory)
+        command += ["--league", "league.cfg"]
+    done = subprocess.run(command, cwd=directory, capture_output=True, text=True, timeout=60)
     if done.returncode != 0:
         sys.exit("ledger web ended %d: %s" % (done.returncode, done.stderr.strip()))
     return os.path.join(directory, "standings.html")
@@ -83,10 +122,18 @@ def text_of(element):
 
 
 def check(binary, directory):
+    plain = os.path.join(directory, "plain")
+    with_league = os.path.join(directory, "league")
+    os.makedirs(plain)
+    os.makedirs(with_league)
+    return check_page(binary, plain, False) + check_page(binary, with_league, True)
+
+
+def check_page(binary, directory, league):
     import html5lib  # Debian's python3-html5lib
 
     board = "<Rattle & Roll> 'BBS'"
-    page = make_page(binary, directory, board)
+    page = make_page(binary, directory, board, league)
     raw = open(page, "rb").read()
     raw.decode("utf-8")  # raises on anything but UTF-8
     # strict: any parse error (a missing doctype, a stray end tag, a bad
@@ -124,8 +171,8 @@ def check(binary, directory):
     expect(board in text_of(document.find(".//title")), "the title lacks the board's name")
 
     tables = list(document.iter("table"))
-    expect(len(tables) == 1, "%d tables" % len(tables))
-    rows = document.findall(".//table/tbody/tr")
+    expect(len(tables) == (2 if league else 1), "%d tables" % len(tables))
+    rows = tables[0].findall("./tbody/tr")
     expect(len(rows) == 10, "%d rows, not ten" % len(rows))
     names = []
     for place, row in enumerate(rows, start=1):
@@ -158,6 +205,26 @@ def check(binary, directory):
         standings = json.load(source)
     expect([p["name"] for p in standings["players"]] == TOP_TEN, "the JSON's names differ")
     expect(standings["board"] == board, "the JSON's board is %r" % standings["board"])
+    expect(("league" in standings) == league, "the JSON's league is there: %r" % ("league" in standings))
+    if league and len(tables) == 2:
+        shown = LEAGUE_PLAYERS[:LEAGUE_TOP]
+        rows = tables[1].findall("./tbody/tr")
+        seen = []
+        for row in rows:
+            cells = row.findall("td")
+            expect(len(cells) == 5 and all(len(c) == 0 for c in cells[1:3]),
+                   "a league row is not five cells of text")
+            seen.append(tuple(text_of(c) for c in cells[1:3]))
+        expect(seen == [(name, board) for name, board, _, _ in shown], "the league's rows are %r" % seen)
+        heading = document.find(".//h2")
+        expect(heading is not None and text_of(heading).startswith("League standings, "),
+               "no league heading")
+        names = [p["name"] for p in standings["league"]["players"]]
+        expect(names == [name for name, _, _, _ in shown], "the JSON's league names are %r" % names)
+        expect(standings["league"]["name"] == "<League> & \"Co\"", "the JSON's league name differs")
+        texts = "".join(text_of(e) for e in document.iter("p"))
+        expect("<League> & \"Co\"" in texts, "the league's name is not on the page as text")
+        expect("2 boards, 4 players; as of " in texts, "the league's count is not on the page")
     return failures
 
 
@@ -314,7 +381,7 @@ def render(binary, directory):
     if browser is None:
         print("SKIP: no chromium on this machine (scripts/test-all installs it)")
         sys.exit(SKIPPED)
-    page = make_page(binary, directory, "Rattle & Roll BBS")
+    page = make_page(binary, directory, "Rattle & Roll BBS", league=True)
     png = os.path.join(directory, "standings.png")
     failures = screenshot(browser, page, png)
     width, height, rows = read_png(png)

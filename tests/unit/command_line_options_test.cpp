@@ -209,6 +209,23 @@ TEST(CommandLineOptions, ExtraArgumentIsNamed) {
     EXPECT_EQ(parse({"Local", "--utf8", "x"}).error, "unexpected argument 'x' after Local");
 }
 
+TEST(CommandLineOptions, LeagueFileForTheCall) {
+    EXPECT_EQ(parse({"door.cfg"}).call.leagueFile, "");
+    EXPECT_EQ(parse({"--league", "/bbs/league.cfg", "door.cfg"}).call.leagueFile,
+              "/bbs/league.cfg");
+    EXPECT_EQ(parse({"LOCAL", "--league=league.cfg"}).call.leagueFile, "league.cfg");
+    for (std::vector<const char*> args :
+         std::vector<std::vector<const char*>>{{"door.cfg", "--league"},
+                                               {"--league=", "door.cfg"},
+                                               {"--league", "a", "--league=b", "x"}}) {
+        CommandLineOptions options = parse(args);
+        EXPECT_EQ(options.action, Action::kUsage) << args.back();
+        EXPECT_NE(options.error.find("--league"), std::string::npos) << options.error;
+    }
+    EXPECT_NE(CommandLineOptions::helpText().find("--league LEAGUEFILE"), std::string::npos);
+    EXPECT_NE(CommandLineOptions::usageLine().find("[--league LEAGUEFILE]"), std::string::npos);
+}
+
 TEST(CommandLineOptions, WebPageForTheCall) {
     const std::pair<std::vector<const char*>, const char*> pages[] = {
         {{"door.cfg"}, ""},

@@ -27,8 +27,9 @@ std::map<std::string, std::string> snapshot(const ScriptedRuntime& rt) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(rt.directory())) {
         const std::string name = entry.path().filename().string();
-        files[name] = entry.is_symlink() ? "-> " + std::filesystem::read_symlink(entry).string()
-                                         : rt.fileBytes(name);
+        files[name] = entry.is_symlink()     ? "-> " + std::filesystem::read_symlink(entry).string()
+                      : entry.is_directory() ? "a directory"
+                                             : rt.fileBytes(name);
     }
     return files;
 }
@@ -174,6 +175,95 @@ TEST(DoorCheck, ALockLinkToNothingIsAProblem) {
                                   "door creates no file through a link: make the file the link "
                                   "names, or remove the link"))
         << said[0];
+}
+
+// --league: what the calls would go without is a note each; a hub's league
+// file, which a call refuses, is a problem.
+TEST(DoorCheck, LeagueMistakesAreToldAndNothingChanges) {
+    const std::string member =
+        "role member\naddress 21:1/101\nname Rollo\nledger crapuser.dat\nhub 21:1/100 m1.key\n"
+        "outbound out\ninbound in\nstate state\n";
+    const std::string without =
+        "the calls go on without the league, and each says so on standard error and in door.ERR";
+    const struct {
+        const char* what;
+        std::string league;  // league.cfg
+        unsigned keyMode;
+        bool outbound;       // out/ is there
+        const char* ledger;  // another ledger, which the league file names, or ""
+        std::vector<std::string> said;
+    } cases[] = {
+        {"a sound league", member, 0600, true, "", {}},
+        {"no league file",
+         "",
+         0600,
+         true,
+         "",
+         {"note: cannot read the league file DIR/league.cfg: No such file or directory; " +
+          without}},
+        {"the hub's file",
+         "role hub\naddress 21:1/100\nmember 21:1/101 m1.key\noutbound out\n"
+         "inbound in\nstate state\n",
+         0600,
+         true,
+         "",
+         {"problem: --league league.cfg is the hub's league file (role hub): the door sends a "
+          "member board's standings; give --league the member's league file, or leave it out at "
+          "the hub"}},
+        {"a key others may read",
+         member,
+         0644,
+         true,
+         "",
+         {"note: cannot read the league key DIR/m1.key: other users may read or change it (mode "
+          "0644): chmod 600 DIR/m1.key, owned by the user the door runs as; " +
+          without}},
+        {"no outbound",
+         member,
+         0600,
+         false,
+         "",
+         {"note: cannot write the outbound DIR/out: " + without +
+          "; the league file's \"outbound\" line names the mailer's outbound, which the door "
+          "must be able to write"}},
+        {"another ledger",
+         member.substr(0, member.find("ledger")) + "ledger old.dat" +
+             member.substr(member.find("\nhub")),
+         0600,
+         true,
+         "old.dat",
+         {"note: the league file's ledger DIR/old.dat is not the door's, DIR/crapuser.dat: "
+          "the league would get another ledger's standings; name the door's crapuser.dat on its "
+          "\"ledger\" line"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedRuntime rt("LOCAL");
+        writeFile(rt, "crapuser.dat", "");
+        if (!c.league.empty()) writeFile(rt, "league.cfg", c.league);
+        writeFile(rt, "m1.key", std::string(64, 'a') + "\n");
+        std::filesystem::permissions(rt.path("m1.key"),
+                                     static_cast<std::filesystem::perms>(c.keyMode));
+        if (c.outbound) std::filesystem::create_directory(rt.path("out"));
+        if (*c.ledger) writeFile(rt, c.ledger, "");
+        const std::map<std::string, std::string> before = snapshot(rt);
+        CallOptions options;
+        options.leagueFile = "league.cfg";
+        std::vector<std::string> said;
+        DoorCheck(rt, options, {}).run("LOCAL", [&](const std::string& l) { said.push_back(l); });
+        std::vector<std::string> wanted;
+        const std::string dir = std::filesystem::absolute(rt.directory()).string();
+        for (std::string line : c.said) {
+            for (std::size_t at; (at = line.find("DIR")) != std::string::npos;)
+                line.replace(at, 3, dir);
+            wanted.push_back(line);
+        }
+        wanted.push_back(c.said.empty() || c.said[0].starts_with("note:")
+                             ? "a call would start"
+                             : "a call would not start or not end well: 1 problem");
+        EXPECT_EQ(said, wanted);
+        EXPECT_EQ(snapshot(rt), before);
+    }
 }
 
 }  // namespace
