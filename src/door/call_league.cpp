@@ -1,5 +1,7 @@
 #include "door/call_league.h"
 
+#include <exception>
+
 #include "call/failure_log.h"
 #include "platform/door_failure.h"
 #include "standings/league_send.h"
@@ -57,6 +59,11 @@ std::string CallLeague::afterCall(bool playStored) {
         return send();
     } catch (const DoorFailure& failure) {
         told(failure.sysopLine() +
+             "; the play is stored, its standings not sent to the league's hub");
+    } catch (const std::exception& error) {
+        // The league is an extra: not even a fault of its own ends the call
+        // otherwise than it would have ended.
+        told(std::string("internal error in the league's send: ") + error.what() +
              "; the play is stored, its standings not sent to the league's hub");
     }
     return "failed";

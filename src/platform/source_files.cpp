@@ -273,6 +273,8 @@ constexpr NumberedFile kFiles[] = {
     {251, "tools/league_toss.h"},
     {252, "tools/league_tool.cpp"},
     {253, "tools/league_tool.h"},
+    {254, "door/call_league.cpp"},
+    {255, "door/call_league.h"},
 };
 
 // The table's name within `path`: its last two parts, or the last one alone

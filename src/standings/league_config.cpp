@@ -74,7 +74,13 @@ LeagueConfig LeagueConfig::read(FileService& files, const std::string& path, Whe
         return Peer{addressOf(line, address), place(key)};
     };
 
-    int handle = files.openTextInput(path, where);
+    int handle = -1;
+    try {
+        handle = files.openTextInput(path, where);
+    } catch (DoorFailure& failure) {
+        failure.describe("read the league file", shown);
+        throw;
+    }
     std::set<std::string> seen;
     bool hasRole = false;
     bool hasHub = false;

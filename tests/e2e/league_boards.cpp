@@ -71,6 +71,19 @@ void LeagueBoards::writeLedger(const std::string& board,
     scratch_.write(board + "/crapuser.dat", bytes);
 }
 
+void LeagueBoards::mailVia(const std::string& board, const fs::path& outbound,
+                           const fs::path& inbound) const {
+    std::string config = file(board, "league.cfg");
+    auto replace = [&](const std::string& line, const std::string& with) {
+        const std::size_t at = config.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        config.replace(at, line.size(), with);
+    };
+    replace("outbound outbound\n", "outbound " + outbound.string() + "\n");
+    replace("inbound inbound\n", "inbound " + inbound.string() + "\n");
+    scratch_.write(board + "/league.cfg", config);
+}
+
 CommandResult LeagueBoards::league(const std::string& command, const std::string& board,
                                    const std::vector<std::string>& extra) const {
     std::vector<std::string> arguments = {"league", command, board + "/league.cfg"};

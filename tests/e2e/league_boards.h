@@ -33,6 +33,10 @@ class LeagueBoards {
     std::filesystem::path dir(const std::string& board) const { return root_ / board; }
     std::string file(const std::string& board, const std::string& name) const;
     void writeLedger(const std::string& board, const std::vector<LedgerEntry>& entries) const;
+    // Points the board's league file at a real mailer's outbound and
+    // secure inbound, in place of the board's own directories.
+    void mailVia(const std::string& board, const std::filesystem::path& outbound,
+                 const std::filesystem::path& inbound) const;
 
     // `rattlebone league COMMAND BOARD/league.cfg [EXTRA...]`, run in the root.
     CommandResult league(const std::string& command, const std::string& board,
