@@ -273,9 +273,11 @@ int PosixFileService::openAppend(const std::string& path, Where where) {
     const std::string target = resolve(path);
     constexpr int kFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     OpenFile file;
-    file.fd = ::open(target.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+    // Made 0666 less the umask, as files are: a mailer that shares the
+    // outbound through a group (a .flo it rewrites) may then write it.
+    file.fd = ::open(target.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
     file.created = file.fd >= 0;
-    if (file.fd < 0 && errno == EEXIST) file.fd = ::open(target.c_str(), kFlags | O_CREAT, 0644);
+    if (file.fd < 0 && errno == EEXIST) file.fd = ::open(target.c_str(), kFlags | O_CREAT, 0666);
     if (file.fd < 0) raiseSystemFailure(errno, shown(target), where);
     int status = ::fcntl(file.fd, F_GETFL);
     if (status >= 0) ::fcntl(file.fd, F_SETFL, status & ~O_NONBLOCK);

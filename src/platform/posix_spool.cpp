@@ -57,7 +57,7 @@ bool PosixSpool::readWhole(const std::string& resolved, std::uint64_t limit, std
 }
 
 bool PosixSpool::createIfFree(const std::string& resolved, Where where) {
-    const int fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+    const int fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         if (errno == EEXIST) return false;
         raiseSystemFailure(errno, PosixDirectory::absolute(resolved), where);

@@ -71,17 +71,33 @@ void LeagueBoards::writeLedger(const std::string& board,
     scratch_.write(board + "/crapuser.dat", bytes);
 }
 
+void LeagueBoards::setLine(const std::string& board, const std::string& keyword,
+                           const std::string& value) const {
+    std::string config = file(board, "league.cfg");
+    const std::size_t at = config.find("\n" + keyword + " ");
+    ASSERT_NE(at, std::string::npos) << keyword;
+    const std::size_t end = config.find('\n', at + 1);
+    config.replace(at + 1, end - at - 1, keyword + " " + value);
+    scratch_.write(board + "/league.cfg", config);
+}
+
 void LeagueBoards::mailVia(const std::string& board, const fs::path& outbound,
                            const fs::path& inbound) const {
-    std::string config = file(board, "league.cfg");
-    auto replace = [&](const std::string& line, const std::string& with) {
-        const std::size_t at = config.find(line);
-        ASSERT_NE(at, std::string::npos) << line;
-        config.replace(at, line.size(), with);
-    };
-    replace("outbound outbound\n", "outbound " + outbound.string() + "\n");
-    replace("inbound inbound\n", "inbound " + inbound.string() + "\n");
-    scratch_.write(board + "/league.cfg", config);
+    setLine(board, "outbound", outbound.string());
+    setLine(board, "inbound", inbound.string());
+}
+
+void playLocalOnce(DoorProcess& door, const std::vector<std::string>& arguments) {
+    PtyTerminal& term = door.console();
+    door.captureStandardError();
+    door.start(arguments);
+    ASSERT_TRUE(door.waitForConsole("Do you want ANSI? (y/n):")) << term.dump();
+    term.send("y\r");
+    ASSERT_TRUE(door.waitForConsole(kPressEnter)) << term.dump();
+    term.send("\r");
+    ASSERT_TRUE(door.waitForConsole([](const PtyTerminal& t) { return atBetPrompt(t, 25); }))
+        << term.dump();
+    term.send("q\r");
 }
 
 CommandResult LeagueBoards::league(const std::string& command, const std::string& board,

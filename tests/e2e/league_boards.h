@@ -14,6 +14,7 @@
 
 #include "call_helpers.h"
 #include "support/command_run.h"
+#include "support/door_process.h"
 #include "support/scratch_directory.h"
 
 namespace rattlebone::testing {
@@ -23,6 +24,11 @@ struct LeagueBoard {
     std::string address;  // "21:1/100"
     std::string title;    // the board's name in its league file
 };
+
+// A LOCAL play started with `arguments` (which end in LOCAL): the ANSI
+// answer, ENTER at the title, Q at the first bet, which stores the play;
+// standard error captured. The door is left ending.
+void playLocalOnce(DoorProcess& door, const std::vector<std::string>& arguments);
 
 class LeagueBoards {
   public:
@@ -35,6 +41,9 @@ class LeagueBoards {
     void writeLedger(const std::string& board, const std::vector<LedgerEntry>& entries) const;
     // Points the board's league file at a real mailer's outbound and
     // secure inbound, in place of the board's own directories.
+    // Gives the keyword's line of the board's league file a new value.
+    void setLine(const std::string& board, const std::string& keyword,
+                 const std::string& value) const;
     void mailVia(const std::string& board, const std::filesystem::path& outbound,
                  const std::filesystem::path& inbound) const;
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/call_helpers.h"
+#include "e2e/league_boards.h"
 #include "platform/posix_file_service.h"
 #include "standings/league_key.h"
 #include "standings/league_packet.h"
@@ -100,21 +101,6 @@ void expectLeagueOnPage(const ScratchDirectory& dir, const std::string& page) {
     EXPECT_EQ(html.find("SNAKE EYES"), std::string::npos) << "only the top two";
 }
 
-// One LOCAL play: the answer, ENTER at the title, Q at the first bet, which
-// stores the play.
-void playOnce(DoorProcess& door, const std::vector<std::string>& args) {
-    PtyTerminal& term = door.console();
-    door.captureStandardError();
-    door.start(args);
-    ASSERT_TRUE(door.waitForConsole("Do you want ANSI? (y/n):")) << term.dump();
-    term.send("y\r");
-    ASSERT_TRUE(door.waitForConsole(kPressEnter)) << term.dump();
-    term.send("\r");
-    ASSERT_TRUE(door.waitForConsole([](const PtyTerminal& t) { return atBetPrompt(t, 25); }))
-        << term.dump();
-    term.send("q\r");
-}
-
 std::vector<std::string> filesIn(const ScratchDirectory& dir, const std::string& folder) {
     std::vector<std::string> names;
     if (!std::filesystem::exists(dir / folder)) return names;
@@ -145,7 +131,7 @@ TEST(LeagueCall, StoredPlaySendsTheStandingsOrTellsWhyNot) {
         layOutMember(dir);
         ::chmod((dir / "m1.key").c_str(), c.keyMode);
         if (c.busyFlag) dir.write(std::string(kHubFiles) + ".bsy", "");
-        playOnce(door, {"--league", "league.cfg", "--web", "standings.html", "LOCAL"});
+        playLocalOnce(door, {"--league", "league.cfg", "--web", "standings.html", "LOCAL"});
         EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
 
         // The play is stored as without --league, and the page has the league.
