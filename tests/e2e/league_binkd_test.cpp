@@ -13,6 +13,7 @@
 
 #include "e2e/call_helpers.h"
 #include "e2e/league_boards.h"
+#include "e2e/local_play.h"
 #include "support/binkd_node.h"
 #include "support/door_process.h"
 

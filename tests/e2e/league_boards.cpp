@@ -87,19 +87,6 @@ void LeagueBoards::mailVia(const std::string& board, const fs::path& outbound,
     setLine(board, "inbound", inbound.string());
 }
 
-void playLocalOnce(DoorProcess& door, const std::vector<std::string>& arguments) {
-    PtyTerminal& term = door.console();
-    door.captureStandardError();
-    door.start(arguments);
-    ASSERT_TRUE(door.waitForConsole("Do you want ANSI? (y/n):")) << term.dump();
-    term.send("y\r");
-    ASSERT_TRUE(door.waitForConsole(kPressEnter)) << term.dump();
-    term.send("\r");
-    ASSERT_TRUE(door.waitForConsole([](const PtyTerminal& t) { return atBetPrompt(t, 25); }))
-        << term.dump();
-    term.send("q\r");
-}
-
 CommandResult LeagueBoards::league(const std::string& command, const std::string& board,
                                    const std::vector<std::string>& extra) const {
     std::vector<std::string> arguments = {"league", command, board + "/league.cfg"};

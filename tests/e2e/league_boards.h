@@ -14,7 +14,6 @@
 
 #include "call_helpers.h"
 #include "support/command_run.h"
-#include "support/door_process.h"
 #include "support/scratch_directory.h"
 
 namespace rattlebone::testing {
@@ -24,11 +23,6 @@ struct LeagueBoard {
     std::string address;  // "21:1/100"
     std::string title;    // the board's name in its league file
 };
-
-// A LOCAL play started with `arguments` (which end in LOCAL): the ANSI
-// answer, ENTER at the title, Q at the first bet, which stores the play;
-// standard error captured. The door is left ending.
-void playLocalOnce(DoorProcess& door, const std::vector<std::string>& arguments);
 
 class LeagueBoards {
   public:

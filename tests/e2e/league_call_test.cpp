@@ -17,6 +17,7 @@
 
 #include "e2e/call_helpers.h"
 #include "e2e/league_boards.h"
+#include "e2e/local_play.h"
 #include "platform/posix_file_service.h"
 #include "standings/league_key.h"
 #include "standings/league_packet.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e/call_helpers.h"
+#include "e2e/local_play.h"
 #include "support/door_process.h"
 
 namespace rattlebone::testing {
@@ -43,14 +44,7 @@ std::string configNamed(const std::string& board) {
 TEST(StandingsPage, LocalPlayWithWebWritesPageAndJson) {
     PtyTerminal term;
     DoorProcess door(term);
-    door.start({"--web", "standings.html", "LOCAL"});
-    ASSERT_TRUE(door.waitForConsole("Do you want ANSI? (y/n):")) << term.dump();
-    term.send("y\r");
-    ASSERT_TRUE(door.waitForConsole(kPressEnter)) << term.dump();
-    term.send("\r");
-    ASSERT_TRUE(door.waitForConsole([](const PtyTerminal& t) { return atBetPrompt(t, 25); }))
-        << term.dump();
-    term.send("q\r");
+    playLocalOnce(door, {"--web", "standings.html", "LOCAL"});
     EXPECT_EQ(door.waitExit(), ProcessEnd::exited(0));
 
     const nlohmann::json document = jsonIn(door.directory(), "standings.json");

@@ -8,6 +8,7 @@
 # without systemd-analyze.
 # usage: check_league_units.sh SOURCE BINARY
 set -euo pipefail
+source "$(dirname "$0")/unit_rating.sh"
 source="$1"
 binary="$2"
 if ! command -v systemd-analyze >/dev/null; then
@@ -53,13 +54,6 @@ if [ "$verifyStatus" -ne 0 ] || [ -s "$scratch/verify.log" ]; then
 fi
 for part in send toss poll; do
     unit="$units/rattlebone-league-$part.service"
-    systemd-analyze security --offline=true "$unit" >"$scratch/security.log" 2>&1 || true
-    rating="$(sed -nE 's/.*Overall exposure level for [^:]+: ([0-9.]+ [A-Z]+).*/\1/p' "$scratch/security.log")"
-    case "${rating#* }" in
-        PERFECT | SAFE | OK) ;;
-        *) cat "$scratch/security.log"
-           echo "systemd-analyze security rates ${unit##*/} [$rating], worse than OK"
-           fail=1 ;;
-    esac
+    rateUnit "$unit" "$scratch/security.log" || fail=1
 done
 exit $fail

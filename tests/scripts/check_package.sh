@@ -11,6 +11,7 @@
 # Exit status 77 (skipped) without lintian, systemd-analyze, cpack or
 # dpkg-deb.
 set -euo pipefail
+source "$(dirname "$0")/unit_rating.sh"
 build="$1"
 source="$2"
 for tool in lintian systemd-analyze cpack dpkg-deb; do
@@ -112,13 +113,6 @@ if [ "$verifyStatus" -ne 0 ] || [ -s "$scratch/verify.log" ]; then
     fail=1
 fi
 for unit in "$service" "$rloginService"; do
-    systemd-analyze security --offline=true "$unit" >"$scratch/security.log" 2>&1 || true
-    rating="$(sed -nE 's/.*Overall exposure level for [^:]+: ([0-9.]+ [A-Z]+).*/\1/p' "$scratch/security.log")"
-    case "${rating#* }" in
-        PERFECT | SAFE | OK) ;;
-        *) cat "$scratch/security.log"
-           echo "systemd-analyze security rates ${unit##*/} [$rating], worse than OK"
-           fail=1 ;;
-    esac
+    rateUnit "$unit" "$scratch/security.log" || fail=1
 done
 exit $fail
