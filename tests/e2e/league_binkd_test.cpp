@@ -1,9 +1,9 @@
 // The league over real mailers: a hub and two member boards, each with a
 // binkd of its own on 127.0.0.1 and session passwords for its links. Calls
-// on both boards queue their standings (the door's --league), the members'
-// polls carry them to the hub's secure inbound, the hub's toss builds the
-// league and holds it for the members, and their next polls bring it
-// home: both boards show one league.
+// on both boards queue their standings (the door's --league, and a `league
+// send`), the members' polls carry them to the hub's secure inbound, the
+// hub's toss builds the league and holds it for the members, and their
+// next polls bring it home: both boards show one league.
 
 #include <gtest/gtest.h>
 
@@ -61,18 +61,25 @@ TEST(LeagueOverBinkd, TwoBoardsAndAHubExchangeStandingsThroughRealSessions) {
         ASSERT_EQ(door.waitExit(), ProcessEnd::exited(0)) << door.standardError();
         EXPECT_NE(door.directory().read("rattlebone.log").find("league=\"sent\""),
                   std::string::npos);
+        // And on beta the sysop's own send, as its timer runs it: a second,
+        // newer packet of the same standings, which the hub takes after the
+        // first.
+        if (board == "beta") {
+            const CommandResult sent = boards.league("send", board);
+            ASSERT_EQ(sent.end, ProcessEnd::exited(0)) << sent.err;
+        }
     }
 
     ASSERT_TRUE(alpha.poll(hub));
     ASSERT_TRUE(beta.poll(hub));
-    EXPECT_EQ(packetsIn(hub.secureInbound()).size(), 2u) << hub.log();
+    EXPECT_EQ(packetsIn(hub.secureInbound()).size(), 3u) << hub.log();
     // binkd deleted each packet once it was sent, as the attach said.
     for (const char* member : {"alpha", "beta"})
         EXPECT_TRUE(packetsIn(boards.dir(member) / "state/out").empty()) << member;
 
     const CommandResult tossed = boards.league("toss", "hub");
     ASSERT_EQ(tossed.end, ProcessEnd::exited(0)) << tossed.err;
-    EXPECT_NE(tossed.out.find("2 kept, 0 refused, 2 league packets sent"), std::string::npos)
+    EXPECT_NE(tossed.out.find("3 kept, 0 refused, 2 league packets sent"), std::string::npos)
         << tossed.out;
     ASSERT_TRUE(alpha.poll(hub));
     ASSERT_TRUE(beta.poll(hub));
