@@ -52,6 +52,7 @@ LeagueTable LeagueSend::standingsOf(FileService& files, const LeagueConfig& conf
     }
     // Every name counts once, by its first record, as in the bulletins.
     std::unordered_set<std::string> seen;
+    whileDoing("read the ledger for the league", config.ledger, [&] {
     LedgerReader(files, config.ledger).readAll([&](std::uint64_t, std::span<const unsigned char> chunk) {
         for (std::size_t at = 0; at + PlayerRecord::kSize <= chunk.size(); at += PlayerRecord::kSize) {
             const PlayerRecord record = PlayerRecord::decode(
@@ -64,6 +65,7 @@ LeagueTable LeagueSend::standingsOf(FileService& files, const LeagueConfig& conf
             player.account = std::isfinite(record.account) ? record.account : 0;
             table.players.push_back(std::move(player));
         }
+    });
     });
     std::stable_sort(table.players.begin(), table.players.end(),
                      [](const LeagueTable::Player& a, const LeagueTable::Player& b) {
@@ -91,9 +93,11 @@ LeagueSend::Sent LeagueSend::queueJson(std::string_view json, const LeagueTable&
     sent.bytes = packet.size();
     const std::string path = files_.targetPath(
         state_.outFolder() + "/" + LeaguePacket::fileName(table.from, to, table.sequence));
-    files_.replaceFile(path, packet, where);
+    whileDoing("write the league packet", path, [&] { files_.replaceFile(path, packet, where); });
     BsoOutbound outbound(files_, config_.outbound, config_.address.zone);
-    if (!outbound.attach(to, config_.flavour, path, where)) {
+    const bool attached = whileDoing("attach the league packet in the outbound", config_.outbound,
+                                     [&] { return outbound.attach(to, config_.flavour, path, where); });
+    if (!attached) {
         files_.remove(path, where);
         sent.busy = true;
         state_.log("league-busy to=" + to.text() + " month=" + table.month + " sequence=" +

@@ -22,8 +22,11 @@ LeagueState::~LeagueState() {
 bool LeagueState::lock(double seconds, Where where) {
     if (lockHandle_ >= 0) return true;
     prepare(where);
-    const int handle = files_.openRecordFile(config_.state + "/league.lck", 1, where);
-    if (!files_.lockExclusiveWithin(handle, seconds, where)) {
+    const std::string path = config_.state + "/league.lck";
+    const int handle = whileDoing("lock the league's state", path,
+                                  [&] { return files_.openRecordFile(path, 1, where); });
+    if (!whileDoing("lock the league's state", path,
+                    [&] { return files_.lockExclusiveWithin(handle, seconds, where); })) {
         files_.close(handle);
         return false;
     }
@@ -32,9 +35,11 @@ bool LeagueState::lock(double seconds, Where where) {
 }
 
 void LeagueState::prepare(Where where) {
-    makeFolder(files_, config_.state, where);
-    makeFolder(files_, outFolder(), where);
-    makeFolder(files_, config_.bad, where);
+    whileDoing("make the league's state directory", config_.state, [&] {
+        makeFolder(files_, config_.state, where);
+        makeFolder(files_, outFolder(), where);
+        makeFolder(files_, config_.bad, where);
+    });
 }
 
 std::string LeagueState::thisMonth() {
@@ -62,7 +67,8 @@ std::uint64_t LeagueState::nextSequence(Where where) {
     std::uint64_t clockNumber = 0;
     std::from_chars(stamp.data(), stamp.data() + stamp.size(), clockNumber);
     const std::uint64_t next = std::max(last + 1, clockNumber);
-    files_.replaceFile(path, std::to_string(next) + "\n", where);
+    whileDoing("keep the league's state", path,
+               [&] { files_.replaceFile(path, std::to_string(next) + "\n", where); });
     return next;
 }
 
@@ -94,7 +100,8 @@ std::optional<LeagueTable> LeagueState::kept(const std::string& path, Where wher
 }
 
 void LeagueState::keep(const std::string& path, const LeagueTable& table, Where where) {
-    files_.replaceFile(path, table.json() + "\n", where);
+    whileDoing("keep the league's state", path,
+               [&] { files_.replaceFile(path, table.json() + "\n", where); });
 }
 
 std::optional<LeagueTable> LeagueState::newestLeague(Where where) {
@@ -109,7 +116,8 @@ std::optional<LeagueTable> LeagueState::newestLeague(Where where) {
 }
 
 void LeagueState::log(const std::string& what, Where where) {
-    const int handle = files_.openAppend(config_.log, where);
+    const int handle = whileDoing("write the league's log", config_.log,
+                                  [&] { return files_.openAppend(config_.log, where); });
     try {
         files_.write(handle, now() + " " + what + "\n", where);
     } catch (...) {

@@ -28,7 +28,9 @@ LeagueToss::Outcome LeagueToss::run(Where where) {
     state.prepare(where);
     Outcome outcome;
     std::vector<Arrival> arrivals;
-    for (const std::string& name : files_.namesIn(config_.inbound, where)) {
+    const std::vector<std::string> names = whileDoing(
+        "read the mailer's inbound", config_.inbound, [&] { return files_.namesIn(config_.inbound, where); });
+    for (const std::string& name : names) {
         if (!isPacketName(name)) continue;
         auto arrival = read(name, where);
         if (arrival)
@@ -240,7 +242,9 @@ void LeagueToss::writeBulletin(Where where) {
     if (config_.bulletin.empty()) return;
     auto league = send_.state().newestLeague(where);
     if (!league) return;
-    files_.replaceFile(config_.bulletin, LeagueBulletin::ansiText(*league, config_.top), where);
+    whileDoing("write the league bulletin", config_.bulletin, [&] {
+        files_.replaceFile(config_.bulletin, LeagueBulletin::ansiText(*league, config_.top), where);
+    });
 }
 
 }  // namespace rattlebone
