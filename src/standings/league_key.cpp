@@ -29,6 +29,10 @@ void initialise() {
 
 }  // namespace
 
+LeagueKey::~LeagueKey() {
+    sodium_memzero(bytes_.data(), bytes_.size());
+}
+
 LeagueKey LeagueKey::read(FileService& files, const std::string& path, Where where) {
     initialise();
     const std::string shown = files.shownPath(path);

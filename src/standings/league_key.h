@@ -19,6 +19,12 @@ class LeagueKey {
     static constexpr std::size_t kBytes = 32;
     static constexpr std::size_t kMacDigits = 64;
 
+    LeagueKey() = default;
+    LeagueKey(const LeagueKey&) = default;
+    LeagueKey& operator=(const LeagueKey&) = default;
+    // The key's bytes are wiped when it goes.
+    ~LeagueKey();
+
     // Reads the key file at `path`; a missing, shared or malformed file is a
     // failure naming it, with what to do.
     static LeagueKey read(FileService& files, const std::string& path,
