@@ -81,12 +81,17 @@ int show(FileService& files, Clock& clock, const LeagueConfig& config, bool json
     say("League standings for " + LeagueBulletin::monthName(league->month) + ", as of " + league->made +
         " (" + std::to_string(league->boards.size()) +
         (league->boards.size() == 1 ? " board)" : " boards)"));
+    // One line a player within 80 columns: the board's name cut to fit
+    // (--json has it whole, and the board's address).
     std::size_t place = 0;
-    for (const LeagueTable::Player& player : league->players)
-        say(Text::padLeft(std::to_string(++place) + ".", 7) + "  " +
-            Text::padRight(ScoreBulletin::terminalText(player.name), 30) + "  " +
-            Text::padLeft(NumberText::ofDouble(player.account), 23) + "  " + player.lastPlay + "  " +
-            ScoreBulletin::terminalText(player.board) + " (" + player.address.text() + ")");
+    for (const LeagueTable::Player& player : league->players) {
+        std::string board = ScoreBulletin::terminalText(player.board);
+        if (board.size() > 19) board.resize(19);
+        say(Text::padLeft(std::to_string(++place) + ".", 4) + " " +
+            Text::padRight(ScoreBulletin::terminalText(player.name), 30) + " " +
+            Text::padLeft(NumberText::ofDouble(player.account), 12) + " " + player.lastPlay + " " +
+            board);
+    }
     return 0;
 }
 
