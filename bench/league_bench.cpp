@@ -55,8 +55,8 @@ LeagueTable standings(int board, std::size_t players, const std::string& month,
     for (std::size_t i = 0; i < players; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "PLAYER %06zu OF BOARD %04d AB", i, board);
-        table.players.push_back({name, 1000.0 + static_cast<double>((i * 7919) % 100000) / 4,
-                                 date, "", {}});
+        table.players.push_back(
+            {name, 1000.0 + static_cast<double>((i * 7919) % 100000) / 4, date, "", {}});
     }
     return table;
 }
@@ -84,7 +84,9 @@ int main() {
         const bool met = players != 1000 || packet.size() < 128 * 1024;
         sizes.add({std::to_string(players), std::to_string(packet.size()),
                    fixed(static_cast<double>(packet.size()) / static_cast<double>(players), 1),
-                   players == 1000 ? verdict(met) : (packet.size() <= LeaguePacket::kMaxBytes ? "fits" : "MISSED")});
+                   players == 1000
+                       ? verdict(met)
+                       : (packet.size() <= LeaguePacket::kMaxBytes ? "fits" : "MISSED")});
     }
     sizes.print("A member's packet (30-character names)");
 
@@ -93,8 +95,9 @@ int main() {
     constexpr std::size_t kPlayers = 1000;
     fs::create_directories(dir / "hub/in");
     fs::create_directories(dir / "hub/out");
-    std::string config = "role hub\naddress 21:1/100\nname Bench League\noutbound out\n"
-                         "inbound in\nstate state\nbulletin league.ans\n";
+    std::string config =
+        "role hub\naddress 21:1/100\nname Bench League\noutbound out\n"
+        "inbound in\nstate state\nbulletin league.ans\n";
     for (int board = 0; board < kBoards; ++board) {
         const std::string key = "key" + std::to_string(board);
         writeFile(dir / "hub" / key, LeagueKey::freshText(), true);
@@ -107,7 +110,9 @@ int main() {
     writeFile(dir / "hub/league.cfg", config);
     const LeagueConfig hub = LeagueConfig::read(files, (dir / "hub/league.cfg").string());
     double start = now();
-    LeagueToss::Outcome outcome = LeagueToss(files, clock, hub, [](const std::string& line) { if (line.rfind("refused", 0) == 0) std::cerr << line << "\n"; }).run();
+    LeagueToss::Outcome outcome = LeagueToss(files, clock, hub, [](const std::string& line) {
+                                      if (line.rfind("refused", 0) == 0) std::cerr << line << "\n";
+                                  }).run();
     const double hubSeconds = now() - start;
     std::uintmax_t leagueBytes = 0;
     fs::path leaguePacket;
@@ -139,6 +144,7 @@ int main() {
     toss.add({"member", "1 league", std::to_string(kBoards * kPlayers), std::to_string(taken.kept),
               "-", fixed(memberSeconds, 2), fixed(peakMiB(), 1), verdict(taken.kept == 1)});
     toss.print("Tosses (the hub's league packet: " + std::to_string(leagueBytes) + " bytes, " +
-               verdict(leagueBytes <= LeaguePacket::kMaxBytes) + " against the " + std::to_string(LeaguePacket::kMaxBytes / (1024 * 1024)) + " MiB bound)");
+               verdict(leagueBytes <= LeaguePacket::kMaxBytes) + " against the " +
+               std::to_string(LeaguePacket::kMaxBytes / (1024 * 1024)) + " MiB bound)");
     return 0;
 }

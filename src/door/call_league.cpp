@@ -22,8 +22,7 @@ std::string CallLeague::start(StandingsPage::Target& webPage) {
     if (file_.empty()) return {};
     FileService& files = runtime_.files();
     try {
-        config_ = whileDoing("read the league file", file_,
-                             [&] { return LeagueConfig::read(files, file_); });
+        config_ = LeagueConfig::read(files, file_);
     } catch (const DoorFailure& failure) {
         told(failure.sysopLine() + "; the calls go on without the league");
         return {};
@@ -73,7 +72,7 @@ std::string CallLeague::send() {
     const LeagueConfig& config = *config_;
     LeagueSend sender(runtime_.files(), runtime_.clock(), config);
     if (!sender.state().lock(kLockSeconds)) {
-        told("the league's lock " + runtime_.files().shownPath(config.state + "/league.lck") +
+        told("the league's lock " + runtime_.files().shownPath(sender.state().lockFile()) +
              " stayed held for " + std::to_string(static_cast<int>(kLockSeconds)) +
              " s by a send or toss: the play is stored, and " + kNextCall);
         return "busy";

@@ -154,8 +154,7 @@ void DoorCheck::checkLeague() {
         "door.ERR";
     LeagueConfig config;
     try {
-        config = whileDoing("read the league file", options_.leagueFile,
-                            [&] { return LeagueConfig::read(files, options_.leagueFile); });
+        config = LeagueConfig::read(files, options_.leagueFile);
     } catch (const DoorFailure& failure) {
         note(failure.sysopLine() + "; " + kWithout);
         return;

@@ -19,6 +19,19 @@ bool allZero(const unsigned char* bytes) {
 
 }  // namespace
 
+void LedgerReader::forEachRow(std::uint64_t first, std::span<const unsigned char> chunk,
+                              const RowSink& take) {
+    constexpr std::size_t kSize = PlayerRecord::kSize;
+    for (std::size_t i = 0; (i + 1) * kSize <= chunk.size(); ++i) {
+        const unsigned char* bytes = chunk.data() + i * kSize;
+        if (LedgerField::isBlank(
+                std::string_view(reinterpret_cast<const char*>(bytes), PlayerRecord::kNameSize)))
+            continue;
+        take(LedgerRow{first + i,
+                       PlayerRecord::decode(std::span<const unsigned char, kSize>(bytes, kSize))});
+    }
+}
+
 LedgerExtent LedgerReader::readAll(const ChunkSink& take) {
     LedgerExtent extent;
     FileGuard ledger(files_, files_.openRecordFile(ledgerName_, kRecordSize));

@@ -56,6 +56,11 @@ class LedgerReader {
     LedgerReader(FileService& files, std::string ledgerName)
         : files_(files), ledgerName_(std::move(ledgerName)) {}
 
+    using RowSink = std::function<void(const LedgerRow&)>;
+    // Each record of a chunk (its first numbered `first`) that has a name.
+    static void forEachRow(std::uint64_t first, std::span<const unsigned char> chunk,
+                           const RowSink& take);
+
     // One pass: every whole record, in order.
     LedgerExtent readAll(const ChunkSink& take);
     // The first passes, for a check to follow; the first of them hands

@@ -44,7 +44,8 @@ bool PosixSpool::readWhole(const std::string& resolved, std::uint64_t limit, std
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
-        if (got == into.size() && got <= limit) into.resize(std::min<std::uint64_t>(limit, got * 2) + 1);
+        if (got == into.size() && got <= limit)
+            into.resize(std::min<std::uint64_t>(limit, got * 2) + 1);
     }
     ::close(fd);
     into.resize(got);
@@ -57,7 +58,8 @@ bool PosixSpool::readWhole(const std::string& resolved, std::uint64_t limit, std
 }
 
 bool PosixSpool::createIfFree(const std::string& resolved, Where where) {
-    const int fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd =
+        ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         if (errno == EEXIST) return false;
         raiseSystemFailure(errno, PosixDirectory::absolute(resolved), where);

@@ -75,6 +75,25 @@ int RegularFile::openOrCreate(const std::string& path, const std::string& shown,
     raiseSystemFailure(ENOENT, shown, where);
 }
 
+int RegularFile::createPrivate(const std::string& path, std::string_view bytes, bool durable) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    int err = 0;
+    for (std::size_t done = 0; err == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR)
+            err = errno;
+        else if (n == 0)
+            err = EIO;
+    }
+    if (err == 0 && durable && ::fsync(fd) != 0) err = errno;
+    ::close(fd);
+    if (err != 0) ::unlink(path.c_str());
+    return err;
+}
+
 void RegularFile::syncDirectoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);

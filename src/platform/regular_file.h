@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/door_failure.h"
 
@@ -25,6 +26,12 @@ class RegularFile {
     // while a link to nothing is refused rather than made to create its
     // target, wherever that points.
     static int openOrCreate(const std::string& path, const std::string& shown, Where where);
+
+    // Makes the new file `path` for this process's user alone (mode 0600),
+    // never over another file nor through a link, holding `bytes`, flushed
+    // to the disk when `durable`: 0, or the errno value of the failure, with
+    // no part of the file left.
+    static int createPrivate(const std::string& path, std::string_view bytes, bool durable);
 
     // Flushes the directory that holds `path` to the disk, so that an
     // entry made or renamed there lasts. Some file systems cannot sync a

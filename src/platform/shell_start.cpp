@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/regular_file.h"
+
 namespace rattlebone {
 namespace {
 
@@ -87,18 +89,7 @@ bool ShellStart::write(const std::string& text) {
     if (::mkdtemp(pattern.data()) == nullptr) return false;
     directory_ = pattern;
     const std::string path = directory_ + "/start";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool whole = fd >= 0;
-    if (whole) {
-        std::size_t done = 0;
-        while (whole && done < text.size()) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            whole = n > 0;
-            if (whole) done += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-        if (!whole) ::unlink(path.c_str());
-    }
+    const bool whole = RegularFile::createPrivate(path, text, false) == 0;
     if (!whole) {
         ::rmdir(directory_.c_str());
         directory_.clear();

@@ -68,13 +68,12 @@ std::string LeagueBulletin::ansiText(const LeagueTable& league, std::size_t plac
         const std::size_t accountWidth = std::max(kAccountWidth, account.size());
         const std::size_t boardWidth = kBoardWidth + kAccountWidth - accountWidth;
         out += Art::ansiLine(
-            codes,
-            {{" " + side, 11},
-             {" " + Text::padLeft(std::to_string(i + 1) + ".", kPlaceWidth), 11},
-             {" " + cut(ScoreBulletin::terminalText(player.name), kNameWidth), 10},
-             {" " + cut(ScoreBulletin::terminalText(player.board), boardWidth), 14},
-             {" " + Text::padLeft(account, accountWidth) + " ", 15},
-             {side, 11}});
+            codes, {{" " + side, 11},
+                    {" " + Text::padLeft(std::to_string(i + 1) + ".", kPlaceWidth), 11},
+                    {" " + cut(ScoreBulletin::terminalText(player.name), kNameWidth), 10},
+                    {" " + cut(ScoreBulletin::terminalText(player.board), boardWidth), 14},
+                    {" " + Text::padLeft(account, accountWidth) + " ", 15},
+                    {side, 11}});
     }
     if (shown == 0) out += row(centred("No player of the league has played this month yet."), 7);
     out += row(std::string(kInside, ' '), 11);

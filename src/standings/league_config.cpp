@@ -22,8 +22,9 @@ struct Line {
         raiseFailure(FailureCode::kBadFileName, why, shown, where);
     } catch (DoorFailure& failure) {
         failure.describe("read the league file", shown);
-        failure.advice = "see the league file's keywords in the sysop's guide, \"A league across "
-                         "boards\"";
+        failure.advice =
+            "see the league file's keywords in the sysop's guide, \"A league across "
+            "boards\"";
         throw;
     }
 }
@@ -52,6 +53,13 @@ std::string trimmed(std::string text) {
 }  // namespace
 
 LeagueConfig LeagueConfig::read(FileService& files, const std::string& path, Where where) {
+    // Every failure of the reading names the league file, whatever step
+    // raised it.
+    return whileDoing("read the league file", files.shownPath(path),
+                      [&] { return readFrom(files, path, where); });
+}
+
+LeagueConfig LeagueConfig::readFrom(FileService& files, const std::string& path, Where where) {
     const std::string shown = files.shownPath(path);
     LeagueConfig config;
     config.path = path;
@@ -74,13 +82,7 @@ LeagueConfig LeagueConfig::read(FileService& files, const std::string& path, Whe
         return Peer{addressOf(line, address), place(key)};
     };
 
-    int handle = -1;
-    try {
-        handle = files.openTextInput(path, where);
-    } catch (DoorFailure& failure) {
-        failure.describe("read the league file", shown);
-        throw;
-    }
+    const int handle = files.openTextInput(path, where);
     std::set<std::string> seen;
     bool hasRole = false;
     bool hasHub = false;
@@ -94,7 +96,8 @@ LeagueConfig LeagueConfig::read(FileService& files, const std::string& path, Whe
         if (text.empty()) continue;
         auto [keyword, value] = firstWord(text);
         Line line{number, keyword, value};
-        for (char& c : line.keyword) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : line.keyword)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (line.keyword != "member" && !seen.insert(line.keyword).second)
             at(line, "it is given twice");
         if (value.empty()) at(line, "it has no value");
@@ -138,8 +141,11 @@ LeagueConfig LeagueConfig::read(FileService& files, const std::string& path, Whe
                 at(line, "it is a number from 1 to 100");
             config.top = top;
         } else if (k == "flavour" || k == "flavor") {
-            static const std::pair<const char*, const char*> kFlavours[] = {
-                {"normal", "f"}, {"hold", "h"}, {"crash", "c"}, {"direct", "d"}, {"immediate", "i"}};
+            static const std::pair<const char*, const char*> kFlavours[] = {{"normal", "f"},
+                                                                            {"hold", "h"},
+                                                                            {"crash", "c"},
+                                                                            {"direct", "d"},
+                                                                            {"immediate", "i"}};
             for (const auto& [word, letter] : kFlavours)
                 if (value == word) config.flavour = letter;
             if (config.flavour.empty()) at(line, "it is normal, hold, crash, direct or immediate");

@@ -64,6 +64,9 @@ struct LeagueConfig {
     // The member at `address` (the hub's), if any.
     const Peer* memberAt(const FtnAddress& address) const;
     bool isHub() const { return role == Role::kHub; }
+
+  private:
+    static LeagueConfig readFrom(FileService& files, const std::string& path, Where where);
 };
 
 }  // namespace rattlebone

@@ -83,8 +83,9 @@ std::optional<LeagueTable> LeaguePacket::decode(std::string_view packet, const L
     std::string message(parts->first);
     message += parts->body;
     if (!key.verifies(parts->mac, message)) {
-        why = "its checksum is wrong: it was changed on the way, cut short, or signed with "
-              "another key";
+        why =
+            "its checksum is wrong: it was changed on the way, cut short, or signed with "
+            "another key";
         return std::nullopt;
     }
     auto table = LeagueTable::fromJson(parts->body, why);

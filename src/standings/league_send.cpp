@@ -5,7 +5,6 @@
 #include <unordered_set>
 
 #include "ledger/ledger_reader.h"
-#include "ledger/player_record.h"
 #include "ledger/top_players.h"
 #include "standings/bso_outbound.h"
 #include "standings/league_packet.h"
@@ -23,9 +22,10 @@ std::vector<LeagueSend::Sent> LeagueSend::sendStandings(Where where) {
     // month's always, so that a board whose callers have not played yet
     // stands in the league with none.
     LeagueTable last = standingsOf(files_, config_, before, 0, "", where);
-    if (!last.players.empty()) sent.push_back(queue(std::move(last), config_.hub.address, key, where));
-    sent.push_back(queue(standingsOf(files_, config_, month, 0, "", where), config_.hub.address, key,
-                         where));
+    if (!last.players.empty())
+        sent.push_back(queue(std::move(last), config_.hub.address, key, where));
+    sent.push_back(
+        queue(standingsOf(files_, config_, month, 0, "", where), config_.hub.address, key, where));
     return sent;
 }
 
@@ -52,32 +52,32 @@ LeagueTable LeagueSend::standingsOf(FileService& files, const LeagueConfig& conf
     }
     // Every name counts once, by its first record, as in the bulletins.
     std::unordered_set<std::string> seen;
+    auto take = [&](const LedgerRow& row) {
+        LeagueTable::Player player;
+        player.name = TopPlayers::shown(row.player.name);
+        if (player.name.empty() || !seen.insert(player.name).second) return;
+        player.lastPlay = TopPlayers::shown(row.player.date);
+        if (LeagueTable::monthOf(player.lastPlay) != month) return;
+        player.account = std::isfinite(row.player.account) ? row.player.account : 0;
+        table.players.push_back(std::move(player));
+    };
     whileDoing("read the ledger for the league", config.ledger, [&] {
-    LedgerReader(files, config.ledger).readAll([&](std::uint64_t, std::span<const unsigned char> chunk) {
-        for (std::size_t at = 0; at + PlayerRecord::kSize <= chunk.size(); at += PlayerRecord::kSize) {
-            const PlayerRecord record = PlayerRecord::decode(
-                std::span<const unsigned char, PlayerRecord::kSize>(chunk.data() + at, PlayerRecord::kSize));
-            LeagueTable::Player player;
-            player.name = TopPlayers::shown(record.name);
-            if (player.name.empty() || !seen.insert(player.name).second) continue;
-            player.lastPlay = TopPlayers::shown(record.date);
-            if (LeagueTable::monthOf(player.lastPlay) != month) continue;
-            player.account = std::isfinite(record.account) ? record.account : 0;
-            table.players.push_back(std::move(player));
-        }
-    });
+        LedgerReader(files, config.ledger)
+            .readAll([&](std::uint64_t first, std::span<const unsigned char> chunk) {
+                LedgerReader::forEachRow(first, chunk, take);
+            });
     });
     std::stable_sort(table.players.begin(), table.players.end(),
                      [](const LeagueTable::Player& a, const LeagueTable::Player& b) {
                          return a.account > b.account;
                      });
-    if (table.players.size() > LeagueTable::kMaxPlayers) table.players.resize(LeagueTable::kMaxPlayers);
+    if (table.players.size() > LeagueTable::kMaxPlayers)
+        table.players.resize(LeagueTable::kMaxPlayers);
     return table;
 }
 
 LeagueSend::Sent LeagueSend::queue(LeagueTable table, const FtnAddress& to, const LeagueKey& key,
                                    Where where) {
-    state_.prepare(where);
     if (table.sequence == 0) table.sequence = state_.nextSequence(where);
     if (table.made.empty()) table.made = state_.now();
     return queueJson(table.json(), table, to, key, where);
@@ -95,21 +95,21 @@ LeagueSend::Sent LeagueSend::queueJson(std::string_view json, const LeagueTable&
         state_.outFolder() + "/" + LeaguePacket::fileName(table.from, to, table.sequence));
     whileDoing("write the league packet", path, [&] { files_.replaceFile(path, packet, where); });
     BsoOutbound outbound(files_, config_.outbound, config_.address.zone);
-    const bool attached = whileDoing("attach the league packet in the outbound", config_.outbound,
-                                     [&] { return outbound.attach(to, config_.flavour, path, where); });
+    const bool attached =
+        whileDoing("attach the league packet in the outbound", config_.outbound,
+                   [&] { return outbound.attach(to, config_.flavour, path, where); });
     if (!attached) {
         files_.remove(path, where);
         sent.busy = true;
-        state_.log("league-busy to=" + to.text() + " month=" + table.month + " sequence=" +
-                       std::to_string(table.sequence),
+        state_.log("league-busy to=" + to.text() + " month=" + table.month +
+                       " sequence=" + std::to_string(table.sequence),
                    where);
         return sent;
     }
     sent.file = path;
     state_.log("league-sent to=" + to.text() + " month=" + table.month + " sequence=" +
-                   std::to_string(table.sequence) + " players=" +
-                   std::to_string(sent.players) + " bytes=" + std::to_string(sent.bytes) +
-                   " file=" + LogField::quoted(path),
+                   std::to_string(table.sequence) + " players=" + std::to_string(sent.players) +
+                   " bytes=" + std::to_string(sent.bytes) + " file=" + LogField::quoted(path),
                where);
     return sent;
 }
@@ -122,8 +122,8 @@ std::string LeagueSend::describe(const Sent& sent, const FtnAddress& to) {
                sent.month + "; try again later";
     return "sent " + std::to_string(sent.players) + (sent.players == 1 ? " player" : " players") +
            " for " + sent.month + " to " + to.text() + " as packet " +
-           std::to_string(sent.sequence) + " (" + std::to_string(sent.bytes) + " bytes): " +
-           sent.file;
+           std::to_string(sent.sequence) + " (" + std::to_string(sent.bytes) +
+           " bytes): " + sent.file;
 }
 
 }  // namespace rattlebone

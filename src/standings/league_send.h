@@ -29,8 +29,8 @@ class LeagueSend {
         std::uint64_t sequence = 0;
         std::size_t players = 0;
         std::uint64_t bytes = 0;
-        std::string file;    // the packet, "" when it was not attached
-        bool busy = false;   // the board's outbound was busy: nothing sent
+        std::string file;   // the packet, "" when it was not attached
+        bool busy = false;  // the board's outbound was busy: nothing sent
     };
 
     // A member's standings from its ledger, for this month and, while the
@@ -45,9 +45,9 @@ class LeagueSend {
                                    const std::string& month, std::uint64_t sequence,
                                    const std::string& made, Where where = Where::current());
 
-    // Signs `table` with `key`, writes it into out/ and attaches it for
-    // `to`; a table with no sequence or time yet is given the next number and
-    // the time now.
+    // Signs `table` with `key`, writes it into out/ (made by the state's
+    // prepare) and attaches it for `to`; a table with no sequence or time
+    // yet is given the next number and the time now.
     Sent queue(LeagueTable table, const FtnAddress& to, const LeagueKey& key,
                Where where = Where::current());
     // The same for a table numbered and timed already, whose JSON is made

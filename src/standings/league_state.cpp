@@ -22,7 +22,7 @@ LeagueState::~LeagueState() {
 bool LeagueState::lock(double seconds, Where where) {
     if (lockHandle_ >= 0) return true;
     prepare(where);
-    const std::string path = config_.state + "/league.lck";
+    const std::string path = lockFile();
     const int handle = whileDoing("lock the league's state", path,
                                   [&] { return files_.openRecordFile(path, 1, where); });
     if (!whileDoing("lock the league's state", path,
@@ -52,23 +52,30 @@ std::string LeagueState::now() {
            clock_.timeText();
 }
 
+std::uint64_t LeagueState::numberIn(const std::string& path, Where where) {
+    if (files_.entryKind(path) == FileService::EntryKind::kNone) return 0;
+    const int handle = files_.openTextInput(path, where);
+    const std::string text = files_.atEnd(handle) ? "" : files_.readLine(handle, where);
+    files_.close(handle);
+    std::uint64_t number = 0;
+    std::from_chars(text.data(), text.data() + text.size(), number);
+    return number;
+}
+
+void LeagueState::keepNumber(const std::string& path, std::uint64_t number, Where where) {
+    whileDoing("keep the league's state", path,
+               [&] { files_.replaceFile(path, std::to_string(number) + "\n", where); });
+}
+
 std::uint64_t LeagueState::nextSequence(Where where) {
     const std::string path = config_.state + "/sequence";
-    std::uint64_t last = 0;
-    if (files_.entryKind(path) != FileService::EntryKind::kNone) {
-        int handle = files_.openTextInput(path, where);
-        const std::string text = files_.atEnd(handle) ? "" : files_.readLine(handle, where);
-        files_.close(handle);
-        std::from_chars(text.data(), text.data() + text.size(), last);
-    }
     std::string stamp;
     for (char c : now())
         if (c >= '0' && c <= '9') stamp += c;
     std::uint64_t clockNumber = 0;
     std::from_chars(stamp.data(), stamp.data() + stamp.size(), clockNumber);
-    const std::uint64_t next = std::max(last + 1, clockNumber);
-    whileDoing("keep the league's state", path,
-               [&] { files_.replaceFile(path, std::to_string(next) + "\n", where); });
+    const std::uint64_t next = std::max(numberIn(path, where) + 1, clockNumber);
+    keepNumber(path, next, where);
     return next;
 }
 
@@ -104,15 +111,19 @@ void LeagueState::keep(const std::string& path, const LeagueTable& table, Where 
                [&] { files_.replaceFile(path, table.json() + "\n", where); });
 }
 
-std::optional<LeagueTable> LeagueState::newestLeague(Where where) {
+std::optional<std::string> LeagueState::newestMonth(Where where) {
     if (files_.entryKind(config_.state) == FileService::EntryKind::kNone) return std::nullopt;
     std::vector<std::string> names = files_.namesIn(config_.state, where);
-    for (auto name = names.rbegin(); name != names.rend(); ++name) {
-        if (!LeagueTable::isMonth(*name)) continue;
-        auto table = kept(leagueFile(*name), where);
-        if (table) return table;
-    }
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        if (LeagueTable::isMonth(*name) &&
+            files_.entryKind(leagueFile(*name)) != FileService::EntryKind::kNone)
+            return *name;
     return std::nullopt;
+}
+
+std::optional<LeagueTable> LeagueState::newestLeague(Where where) {
+    const auto month = newestMonth(where);
+    return month ? kept(leagueFile(*month), where) : std::nullopt;
 }
 
 void LeagueState::log(const std::string& what, Where where) {

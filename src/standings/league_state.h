@@ -46,16 +46,24 @@ class LeagueState {
     std::uint64_t nextSequence(Where where = Where::current());
 
     std::string outFolder() const { return config_.state + "/out"; }
+    std::string lockFile() const { return config_.state + "/league.lck"; }
+    // The number a file of the state holds (0 when there is none), and a
+    // number kept in one, replaced whole.
+    std::uint64_t numberIn(const std::string& path, Where where = Where::current());
+    void keepNumber(const std::string& path, std::uint64_t number, Where where = Where::current());
     // The folder of a month's files, made when `make` and it is missing.
     std::string monthFolder(const std::string& month, bool make, Where where = Where::current());
-    std::string leagueFile(const std::string& month) { return config_.state + "/" + month + "/league.json"; }
+    std::string leagueFile(const std::string& month) {
+        return config_.state + "/" + month + "/league.json";
+    }
 
     // The table kept at `path`, or none when there is no such file. A kept
     // file that does not read back is a failure: the board's own state is
     // damaged.
     std::optional<LeagueTable> kept(const std::string& path, Where where = Where::current());
     void keep(const std::string& path, const LeagueTable& table, Where where = Where::current());
-    // The newest month's league this board has, if any.
+    // The newest month this board has a league of, and that league.
+    std::optional<std::string> newestMonth(Where where = Where::current());
     std::optional<LeagueTable> newestLeague(Where where = Where::current());
 
     // Appends "YYYY-MM-DD HH:MM:SS WHAT" to the league's log.

@@ -57,8 +57,8 @@ std::string text(const Json& object, const char* name, std::size_t least, std::s
 
 FtnAddress address(const Json& object, const char* name) {
     const Json& value = field(object, name);
-    auto parsed = value.is_string() ? FtnAddress::parse(value.get_ref<const std::string&>())
-                                    : std::nullopt;
+    auto parsed =
+        value.is_string() ? FtnAddress::parse(value.get_ref<const std::string&>()) : std::nullopt;
     if (!parsed) malformed(std::string("\"") + name + "\" is not an FTN address");
     return *parsed;
 }
@@ -153,10 +153,9 @@ std::optional<LeagueTable> LeagueTable::fromJson(std::string_view source, std::s
         if (league)
             for (const Json& entry : list(parsed, "boards", kMaxBoards)) {
                 if (!entry.is_object()) malformed("a board is not an object");
-                table.boards.push_back({address(entry, "address"),
-                                        text(entry, "board", 0, kMaxBoardName),
-                                        count(entry, "sequence"),
-                                        static_cast<std::size_t>(count(entry, "players"))});
+                table.boards.push_back(
+                    {address(entry, "address"), text(entry, "board", 0, kMaxBoardName),
+                     count(entry, "sequence"), static_cast<std::size_t>(count(entry, "players"))});
             }
         for (const Json& entry : list(parsed, "players", kMaxPlayers))
             table.players.push_back(playerOf(entry, league));

@@ -1,7 +1,6 @@
 #include "tools/league_tool.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sodium.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +9,7 @@
 
 #include "platform/posix_clock.h"
 #include "platform/posix_file_service.h"
+#include "platform/regular_file.h"
 #include "platform/termination_hold.h"
 #include "standings/league_bulletin.h"
 #include "standings/league_config.h"
@@ -18,8 +18,8 @@
 #include "standings/score_bulletin.h"
 #include "text/number_text.h"
 #include "text/text.h"
-#include "tools/ledger_tool_status.h"
 #include "tools/league_toss.h"
+#include "tools/ledger_tool_status.h"
 
 namespace rattlebone {
 namespace {
@@ -43,24 +43,16 @@ int status(Status value) {
 
 // A new key file, readable by its owner alone, never over another file.
 int makeKey(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        complain("cannot make the key file " + path + ": " + std::strerror(errno) +
-                 (errno == EEXIST ? " (a key is never written over: remove the old one first)" : ""));
-        return status(errno == EEXIST ? Status::kUsage : Status::kFileFailure);
-    }
     std::string text = LeagueKey::freshText();
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                         ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    std::fill(text.begin(), text.end(), '\0');
-    if (!written) {
-        ::unlink(path.c_str());
-        complain("cannot write the key file " + path + ": " + std::strerror(err));
-        return status(Status::kFileFailure);
+    const int err = RegularFile::createPrivate(path, text, true);
+    sodium_memzero(text.data(), text.size());
+    if (err != 0) {
+        complain("cannot make the key file " + path + ": " + std::strerror(err) +
+                 (err == EEXIST ? " (a key is never written over: remove the old one first)" : ""));
+        return status(err == EEXIST ? Status::kUsage : Status::kFileFailure);
     }
-    say("made the league key " + path + " (mode 0600): copy it to the other board by a safe way "
+    say("made the league key " + path +
+        " (mode 0600): copy it to the other board by a safe way "
         "(scp, not mail), and name it in both league files");
     return 0;
 }
@@ -78,8 +70,8 @@ int show(FileService& files, Clock& clock, const LeagueConfig& config, bool json
         say(league->json());
         return 0;
     }
-    say("League standings for " + LeagueBulletin::monthName(league->month) + ", as of " + league->made +
-        " (" + std::to_string(league->boards.size()) +
+    say("League standings for " + LeagueBulletin::monthName(league->month) + ", as of " +
+        league->made + " (" + std::to_string(league->boards.size()) +
         (league->boards.size() == 1 ? " board)" : " boards)"));
     // One line a player within 80 columns: the board's name cut to fit
     // (--json has it whole, and the board's address).
@@ -121,8 +113,8 @@ int perform(const std::string& command, const std::string& file, bool json) {
     } else {
         LeagueToss toss(files, clock, config, say);
         const LeagueToss::Outcome outcome = toss.run();
-        say("tossed: " + std::to_string(outcome.kept) + " kept, " + std::to_string(outcome.refused) +
-            " refused" +
+        say("tossed: " + std::to_string(outcome.kept) + " kept, " +
+            std::to_string(outcome.refused) + " refused" +
             (config.isHub() ? ", " + std::to_string(outcome.sent) + " league packets sent" : ""));
         busy = outcome.busy > 0;
     }
@@ -154,9 +146,11 @@ int LeagueTool::run(const std::vector<std::string>& arguments) {
     }
     const std::string& command = arguments[0];
     const bool json = arguments.size() == 3 && arguments[2] == "--json" && command == "show";
-    const bool known = command == "key" || command == "send" || command == "toss" || command == "show";
+    const bool known =
+        command == "key" || command == "send" || command == "toss" || command == "show";
     if (!known || arguments.size() < 2 || (arguments.size() > 2 && !json)) {
-        complain(known ? "'" + command + "' takes one file" + (command == "show" ? " (and --json)" : "")
+        complain(known ? "'" + command + "' takes one file" +
+                             (command == "show" ? " (and --json)" : "")
                        : "no such subcommand '" + command + "'");
         std::fputs("see 'rattlebone league --help'\n", stderr);
         return status(Status::kUsage);

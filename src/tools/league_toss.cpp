@@ -1,24 +1,23 @@
 #include "tools/league_toss.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <charconv>
+#include <map>
 
 #include "standings/league_bulletin.h"
 #include "standings/league_key.h"
 #include "standings/league_packet.h"
 #include "text/log_field.h"
+#include "text/text.h"
 
 namespace rattlebone {
 namespace {
 
 bool isPacketName(const std::string& name) {
     const std::string_view extension = LeaguePacket::kExtension;
-    if (name.size() <= extension.size()) return false;
-    std::string tail = name.substr(name.size() - extension.size());
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == extension;
+    return name.size() > extension.size() &&
+           Text::upperCase(name.substr(name.size() - extension.size())) ==
+               Text::upperCase(extension);
 }
 
 }  // namespace
@@ -28,8 +27,9 @@ LeagueToss::Outcome LeagueToss::run(Where where) {
     state.prepare(where);
     Outcome outcome;
     std::vector<Arrival> arrivals;
-    const std::vector<std::string> names = whileDoing(
-        "read the mailer's inbound", config_.inbound, [&] { return files_.namesIn(config_.inbound, where); });
+    const std::vector<std::string> names =
+        whileDoing("read the mailer's inbound", config_.inbound,
+                   [&] { return files_.namesIn(config_.inbound, where); });
     for (const std::string& name : names) {
         if (!isPacketName(name)) continue;
         auto arrival = read(name, where);
@@ -45,6 +45,9 @@ LeagueToss::Outcome LeagueToss::run(Where where) {
         if (a.table.month != b.table.month) return a.table.month < b.table.month;
         return a.table.sequence < b.table.sequence;
     });
+    // The leagues of this toss, by month: those built or kept now, and the
+    // newest one, read only where it is not among them.
+    std::map<std::string, LeagueTable> leagues;
     std::set<std::string> changed;
     for (Arrival& arrival : arrivals) {
         const LeagueTable& table = arrival.table;
@@ -61,20 +64,35 @@ LeagueToss::Outcome LeagueToss::run(Where where) {
         }
         state.keep(kept, table, where);
         files_.remove(arrival.file, where);
-        state.log("league-kept file=" + LogField::quoted(arrival.name) + " from=" +
-                      table.from.text() + " month=" + table.month + " sequence=" +
-                      std::to_string(table.sequence) + " players=" +
-                      std::to_string(table.players.size()),
+        state.log("league-kept file=" + LogField::quoted(arrival.name) +
+                      " from=" + table.from.text() + " month=" + table.month +
+                      " sequence=" + std::to_string(table.sequence) +
+                      " players=" + std::to_string(table.players.size()),
                   where);
-        say_("kept " + arrival.name + ": " + (config_.isHub() ? "the standings of " : "the league from ") +
-             table.from.text() + " for " + table.month + ", packet " +
-             std::to_string(table.sequence) + ", " + std::to_string(table.players.size()) +
+        say_("kept " + arrival.name + ": " +
+             (config_.isHub() ? "the standings of " : "the league from ") + table.from.text() +
+             " for " + table.month + ", packet " + std::to_string(table.sequence) + ", " +
+             std::to_string(table.players.size()) +
              (table.players.size() == 1 ? " player" : " players"));
         ++outcome.kept;
         changed.insert(table.month);
+        if (!config_.isHub()) leagues[table.month] = std::move(arrival.table);
     }
-    if (config_.isHub()) sendLeagues(changed, outcome, where);
-    writeBulletin(where);
+    if (config_.isHub())
+        for (const std::string& month : changed) leagues[month] = buildAndKeep(month, where);
+    const std::optional<std::string> newest = state.newestMonth(where);
+    if (newest && leagues.count(*newest) == 0)
+        if (auto league = state.kept(state.leagueFile(*newest), where))
+            leagues.emplace(*newest, std::move(*league));
+    if (config_.isHub()) {
+        // The newest league goes again to a member it has not reached (its
+        // outbound was busy at the last toss).
+        std::set<std::string> months = changed;
+        if (newest) months.insert(*newest);
+        for (const std::string& month : months)
+            if (leagues.count(month) != 0) sendLeague(leagues.at(month), outcome, where);
+    }
+    if (newest && leagues.count(*newest) != 0) writeBulletin(leagues.at(*newest), where);
     return outcome;
 }
 
@@ -107,10 +125,10 @@ std::optional<LeagueToss::Arrival> LeagueToss::read(const std::string& name, Whe
         keyFile = member->keyFile;
     } else {
         if (*from != config_.hub.address) {
-            refuse(path, name,
-                   "it is from " + from->text() + ", not from the hub " +
-                       config_.hub.address.text(),
-                   where);
+            refuse(
+                path, name,
+                "it is from " + from->text() + ", not from the hub " + config_.hub.address.text(),
+                where);
             return std::nullopt;
         }
         keyFile = config_.hub.keyFile;
@@ -122,8 +140,8 @@ std::optional<LeagueToss::Arrival> LeagueToss::read(const std::string& name, Whe
     else if (table->to != config_.address)
         fault = "it is addressed to " + table->to.text() + ", not to this board " +
                 config_.address.text();
-    else if (table->kind != (config_.isHub() ? LeagueTable::Kind::kStandings
-                                             : LeagueTable::Kind::kLeague))
+    else if (table->kind !=
+             (config_.isHub() ? LeagueTable::Kind::kStandings : LeagueTable::Kind::kLeague))
         fault = config_.isHub() ? "it is a league table, and the hub takes members' standings"
                                 : "it is a board's standings, and a member takes the hub's league";
     else if (table->month > send_.state().thisMonth())
@@ -142,8 +160,9 @@ void LeagueToss::refuse(const std::string& path, const std::string& name, const 
     std::string aside = config_.bad + "/" + name;
     for (int n = 1; !moveAside(path, aside, where); ++n)
         aside = config_.bad + "/" + name + "." + std::to_string(n);
-    send_.state().log("league-refused file=" + LogField::quoted(name) + " why=" +
-                          LogField::quoted(why) + " moved=" + LogField::quoted(files_.shownPath(aside)),
+    send_.state().log("league-refused file=" + LogField::quoted(name) +
+                          " why=" + LogField::quoted(why) +
+                          " moved=" + LogField::quoted(files_.shownPath(aside)),
                       where);
     say_("refused " + name + ": " + why + "; moved to " + files_.shownPath(aside));
 }
@@ -179,8 +198,8 @@ LeagueTable LeagueToss::buildLeague(const std::string& month, Where where) {
     for (const LeagueConfig::Peer& member : config_.members) {
         auto standings = state.kept(folder + "/" + member.address.fileKey() + ".json", where);
         if (!standings) continue;
-        league.boards.push_back({member.address, standings->board, standings->sequence,
-                                 standings->players.size()});
+        league.boards.push_back(
+            {member.address, standings->board, standings->sequence, standings->players.size()});
         for (LeagueTable::Player player : standings->players) {
             player.board = standings->board;
             player.address = member.address;
@@ -193,57 +212,38 @@ LeagueTable LeagueToss::buildLeague(const std::string& month, Where where) {
     return league;
 }
 
-void LeagueToss::sendLeagues(const std::set<std::string>& changed, Outcome& outcome,
-                             Where where) {
+LeagueTable LeagueToss::buildAndKeep(const std::string& month, Where where) {
     LeagueState& state = send_.state();
-    std::set<std::string> months = changed;
-    for (const std::string& month : changed) {
-        LeagueTable league = buildLeague(month, where);
-        league.sequence = state.nextSequence(where);
-        league.made = state.now();
-        state.keep(state.leagueFile(month), league, where);
-    }
-    // The newest league goes again to a member it has not reached (its
-    // outbound was busy at the last toss).
-    if (auto newest = state.newestLeague(where)) months.insert(newest->month);
-    for (const std::string& month : months) {
-        auto league = state.kept(state.leagueFile(month), where);
-        if (!league) continue;
-        const std::string json = league->json();
-        for (const LeagueConfig::Peer& member : config_.members) {
-            const std::string mark =
-                state.monthFolder(month, true, where) + "/" + member.address.fileKey() + ".sent";
-            if (sentSequence(mark, where) >= league->sequence) continue;
-            const LeagueSend::Sent sent =
-                send_.queueJson(json, *league, member.address,
-                                LeagueKey::read(files_, member.keyFile, where), where);
-            say_(LeagueSend::describe(sent, member.address));
-            if (sent.busy) {
-                ++outcome.busy;
-                continue;
-            }
-            files_.replaceFile(mark, std::to_string(league->sequence) + "\n", where);
-            ++outcome.sent;
+    LeagueTable league = buildLeague(month, where);
+    league.sequence = state.nextSequence(where);
+    league.made = state.now();
+    state.keep(state.leagueFile(month), league, where);
+    return league;
+}
+
+void LeagueToss::sendLeague(const LeagueTable& league, Outcome& outcome, Where where) {
+    LeagueState& state = send_.state();
+    const std::string json = league.json();
+    for (const LeagueConfig::Peer& member : config_.members) {
+        const std::string mark =
+            state.monthFolder(league.month, true, where) + "/" + member.address.fileKey() + ".sent";
+        if (state.numberIn(mark, where) >= league.sequence) continue;
+        const LeagueSend::Sent sent = send_.queueJson(
+            json, league, member.address, LeagueKey::read(files_, member.keyFile, where), where);
+        say_(LeagueSend::describe(sent, member.address));
+        if (sent.busy) {
+            ++outcome.busy;
+            continue;
         }
+        state.keepNumber(mark, league.sequence, where);
+        ++outcome.sent;
     }
 }
 
-std::uint64_t LeagueToss::sentSequence(const std::string& mark, Where where) {
-    if (files_.entryKind(mark) == FileService::EntryKind::kNone) return 0;
-    const int handle = files_.openTextInput(mark, where);
-    const std::string text = files_.atEnd(handle) ? "" : files_.readLine(handle, where);
-    files_.close(handle);
-    std::uint64_t sequence = 0;
-    std::from_chars(text.data(), text.data() + text.size(), sequence);
-    return sequence;
-}
-
-void LeagueToss::writeBulletin(Where where) {
+void LeagueToss::writeBulletin(const LeagueTable& league, Where where) {
     if (config_.bulletin.empty()) return;
-    auto league = send_.state().newestLeague(where);
-    if (!league) return;
     whileDoing("write the league bulletin", config_.bulletin, [&] {
-        files_.replaceFile(config_.bulletin, LeagueBulletin::ansiText(*league, config_.top), where);
+        files_.replaceFile(config_.bulletin, LeagueBulletin::ansiText(league, config_.top), where);
     });
 }
 

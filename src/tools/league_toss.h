@@ -59,10 +59,12 @@ class LeagueToss {
     // The kept file an arrival replaces.
     std::string keptPath(const LeagueTable& table, Where where);
     bool moveAside(const std::string& from, const std::string& to, Where where);
-    void sendLeagues(const std::set<std::string>& changed, Outcome& outcome, Where where);
-    // The league's number last queued for a member, from its mark file.
-    std::uint64_t sentSequence(const std::string& mark, Where where);
-    void writeBulletin(Where where);
+    // The hub's league of a month that changed, built, numbered and kept.
+    LeagueTable buildAndKeep(const std::string& month, Where where);
+    // Queues `league` for every member it has not been queued for (a mark
+    // file of the month keeps the number last queued for each).
+    void sendLeague(const LeagueTable& league, Outcome& outcome, Where where);
+    void writeBulletin(const LeagueTable& league, Where where);
 
     FileService& files_;
     const LeagueConfig& config_;

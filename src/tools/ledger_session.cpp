@@ -22,18 +22,6 @@ void LedgerSession::complain(const std::string& text) {
     std::fputs(("rattlebone ledger: " + text + "\n").c_str(), stderr);
 }
 
-void LedgerSession::forEachRow(std::uint64_t first, std::span<const unsigned char> chunk,
-                               const RowSink& take) {
-    for (std::size_t i = 0; (i + 1) * kRecordSize <= chunk.size(); ++i) {
-        const unsigned char* bytes = chunk.data() + i * kRecordSize;
-        if (LedgerField::isBlank(
-                std::string_view(reinterpret_cast<const char*>(bytes), PlayerRecord::kNameSize)))
-            continue;
-        take(LedgerRow{first + i, PlayerRecord::decode(std::span<const unsigned char, kRecordSize>(
-                                      bytes, kRecordSize))});
-    }
-}
-
 void LedgerSession::requireLedger() {
     if (files.entryKind(place.ledgerName) == FileService::EntryKind::kNone)
         throw LedgerToolStop{LedgerToolStatus::kNoLedger,
@@ -75,7 +63,7 @@ LedgerSession::Found LedgerSession::find(const std::string& name, const std::str
     Found found;
     whileDoing("read the ledger", shownLedger(), [&] {
         reader().readAll([&](std::uint64_t first, std::span<const unsigned char> chunk) {
-            forEachRow(first, chunk, [&](const LedgerRow& row) {
+            LedgerReader::forEachRow(first, chunk, [&](const LedgerRow& row) {
                 if (!found.player && row.player.name == name) found.player = row;
                 if (!found.other && !other.empty() && row.player.name == other) found.other = row;
             });

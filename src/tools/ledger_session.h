@@ -25,10 +25,6 @@ struct LedgerSession {
     static void say(const std::string& text);
     static void complain(const std::string& text);
 
-    using RowSink = std::function<void(const LedgerRow&)>;
-    // Each record of a chunk (its first numbered `first`) that has a name.
-    static void forEachRow(std::uint64_t first, std::span<const unsigned char> chunk,
-                           const RowSink& take);
 
     // The ledger as the sysop is told of it.
     std::string shownLedger() const { return place.shown(place.ledgerName); }

@@ -68,8 +68,7 @@ LedgerRow rowOf(const Candidate& place) {
 void readLeague(FileService& files, Clock& clock, const std::string& path,
                 StandingsPage::Target& target) {
     try {
-        const LeagueConfig config = whileDoing("read the league file", path,
-                                               [&] { return LeagueConfig::read(files, path); });
+        const LeagueConfig config = LeagueConfig::read(files, path);
         target.leaguePlaces = config.top;
         target.league = LeagueState(files, clock, config).newestLeague();
     } catch (const DoorFailure& failure) {
@@ -179,12 +178,12 @@ LedgerToolStatus LedgerTool::list(bool ranked) {
     } else {
         // A table's widths in the survey's pass, the rows in the check's.
         auto measure = [&](std::uint64_t first, std::span<const unsigned char> chunk) {
-            LedgerSession::forEachRow(first, chunk,
+            LedgerReader::forEachRow(first, chunk,
                                       [&](const LedgerRow& row) { listing.measure(row); });
         };
         problems = session_.weigh(table ? LedgerReader::ChunkSink(measure) : nullptr,
                                   [&](std::uint64_t first, std::span<const unsigned char> chunk) {
-                                      LedgerSession::forEachRow(
+                                      LedgerReader::forEachRow(
                                           first, chunk,
                                           [&](const LedgerRow& row) { listing.add(row); });
                                   });
@@ -202,7 +201,7 @@ LedgerToolStatus LedgerTool::show() {
     std::optional<LedgerRow> found;
     const std::uint64_t problems = session_.weigh(
         {}, [&](std::uint64_t first, std::span<const unsigned char> chunk) {
-            LedgerSession::forEachRow(first, chunk, [&](const LedgerRow& row) {
+            LedgerReader::forEachRow(first, chunk, [&](const LedgerRow& row) {
                 if (!found && row.player.name == name) found = row;
             });
         });

@@ -85,8 +85,8 @@ TEST(LeagueOverBinkd, TwoBoardsAndAHubExchangeStandingsThroughRealSessions) {
     ASSERT_TRUE(beta.poll(hub));
 
     const std::vector<std::string> league = {"LUCKY LOU@Beta Board=2000",
-                                             "BIG ROLLO@Alpha BBS=1500",
-                                             "SYSOP@Alpha BBS=250", "SYSOP@Beta Board=250"};
+                                             "BIG ROLLO@Alpha BBS=1500", "SYSOP@Alpha BBS=250",
+                                             "SYSOP@Beta Board=250"};
     for (const auto& [member, node] :
          {std::pair<const char*, BinkdNode*>{"alpha", &alpha}, {"beta", &beta}}) {
         SCOPED_TRACE(member);

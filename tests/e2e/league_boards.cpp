@@ -41,7 +41,8 @@ LeagueBoards::LeagueBoards() : root_(scratch_.path()) {
     }
     fs::create_directories(root_ / "keys");
     for (const char* member : {"alpha", "beta"}) {
-        const CommandResult made = runCommand(root_, {"league", "key", "keys/" + std::string(member) + ".key"});
+        const CommandResult made =
+            runCommand(root_, {"league", "key", "keys/" + std::string(member) + ".key"});
         EXPECT_EQ(made.end, ProcessEnd::exited(0)) << made.err;
     }
     scratch_.write("hub/league.cfg",

@@ -105,10 +105,9 @@ TEST(League, LostRepeatedAndLatePacketsLeaveTheLeagueRight) {
     ASSERT_EQ(tossed.end, ProcessEnd::exited(0)) << tossed.err;
     EXPECT_NE(tossed.out.find("2 kept, 0 refused"), std::string::npos) << tossed.out;
 
-    const std::vector<std::string> expected = {"BIG ROLLO@Alpha BBS=2100",
-                                               "LUCKY LOU@Beta Board=2000",
-                                               "BIG ROLLO@Beta Board=1200",
-                                               "SNAKE EYES@Alpha BBS=950"};
+    const std::vector<std::string> expected = {
+        "BIG ROLLO@Alpha BBS=2100", "LUCKY LOU@Beta Board=2000", "BIG ROLLO@Beta Board=1200",
+        "SNAKE EYES@Alpha BBS=950"};
     EXPECT_EQ(boards.leagueRows("hub"), expected);
     // The repeat and the late one each go aside, saying why, and change nothing.
     for (const char* arrival : {"again.rbl", "later.rbl"}) {
@@ -180,8 +179,7 @@ TEST(League, BadPacketsAreKeptAsideWithTheirReasonAndNeverUsed) {
     altered[altered.find("1000000")] = '9';
     const std::vector<Case> cases = {
         {"altered.rbl", [&] { return altered; }, "its checksum is wrong"},
-        {"truncated.rbl", [&] { return good.substr(0, good.size() / 2); },
-         "its checksum is wrong"},
+        {"truncated.rbl", [&] { return good.substr(0, good.size() / 2); }, "its checksum is wrong"},
         {"garbage.rbl", [] { return std::string("PK\x03\x04 not a packet\n"); },
          "it is malformed: it does not begin"},
         {"stranger.rbl",
@@ -216,7 +214,8 @@ TEST(League, BadPacketsAreKeptAsideWithTheirReasonAndNeverUsed) {
          },
          "it is a league table, and the hub takes members' standings"},
     };
-    const std::string before = boards.file("hub", "state/" + monthOf(todaysDate()) + "/league.json");
+    const std::string before =
+        boards.file("hub", "state/" + monthOf(todaysDate()) + "/league.json");
     for (const Case& bad : cases) {
         SCOPED_TRACE(bad.name);
         const std::string bytes = bad.bytes();
@@ -284,7 +283,8 @@ TEST(League, AMemberTakesOnlyItsOwnLeagueFromTheHub) {
     EXPECT_NE(tossed.out.find("refused posing.rbl: it is from 21:1/102, not from the hub 21:1/100"),
               std::string::npos)
         << tossed.out;
-    EXPECT_EQ(boards.badPackets("alpha"), (std::vector<std::string>{"misrouted.rbl", "posing.rbl"}));
+    EXPECT_EQ(boards.badPackets("alpha"),
+              (std::vector<std::string>{"misrouted.rbl", "posing.rbl"}));
     EXPECT_EQ(boards.leagueJson("alpha"), kept);
 }
 

@@ -26,13 +26,20 @@ TEST(FtnAddressText, ReadsWhatSysopsWriteAndNothingElse) {
         std::optional<std::string> read;  // as written back, or none
     };
     const Case cases[] = {
-        {"21:1/101", "21:1/101"},     {"2:5020/1042.7", "2:5020/1042.7"},
-        {"1:0/0", "1:0/0"},           {"21:1/101.0", "21:1/101"},
-        {"0:1/101", std::nullopt},    {"21:1", std::nullopt},
-        {"21:1/", std::nullopt},      {"21:1/101.", std::nullopt},
-        {"21:1/101@fidonet", std::nullopt}, {"21:1/32768", std::nullopt},
-        {"21:-1/101", std::nullopt},  {" 21:1/101", std::nullopt},
-        {"21:1/101/2", std::nullopt}, {"", std::nullopt},
+        {"21:1/101", "21:1/101"},
+        {"2:5020/1042.7", "2:5020/1042.7"},
+        {"1:0/0", "1:0/0"},
+        {"21:1/101.0", "21:1/101"},
+        {"0:1/101", std::nullopt},
+        {"21:1", std::nullopt},
+        {"21:1/", std::nullopt},
+        {"21:1/101.", std::nullopt},
+        {"21:1/101@fidonet", std::nullopt},
+        {"21:1/32768", std::nullopt},
+        {"21:-1/101", std::nullopt},
+        {" 21:1/101", std::nullopt},
+        {"21:1/101/2", std::nullopt},
+        {"", std::nullopt},
     };
     for (const Case& c : cases) {
         auto address = FtnAddress::parse(c.text);
@@ -86,7 +93,8 @@ LeagueTable aLeague() {
     table.sequence = 20261229050000;
     table.made = "2026-12-29 05:00:00";
     table.boards = {{*FtnAddress::parse("21:1/101"), "Alpha", 7, 1}};
-    table.players = {{"BIG \x8E ROLLO", 1500.25, "12-28-2026", "Alpha", *FtnAddress::parse("21:1/101")}};
+    table.players = {
+        {"BIG \x8E ROLLO", 1500.25, "12-28-2026", "Alpha", *FtnAddress::parse("21:1/101")}};
     return table;
 }
 
@@ -118,7 +126,8 @@ TEST(LeagueTableJson, RefusesWhatNoBoardWrites) {
         {with("\"month\":\"2026-12\"", "\"month\":\"2026-13\""), "\"month\" is not YYYY-MM"},
         {with("\"sequence\":20261229050000", "\"sequence\":-1"), "\"sequence\" is not a count"},
         {with("\"from\":\"21:1/100\"", "\"from\":\"nowhere\""), "\"from\" is not an FTN address"},
-        {with("\"name\":\"BIG \xC3\x84 ROLLO\"", "\"name\":\"BIG \xE2\x82\xAC\""), "outside code page 437"},
+        {with("\"name\":\"BIG \xC3\x84 ROLLO\"", "\"name\":\"BIG \xE2\x82\xAC\""),
+         "outside code page 437"},
         {with("\"name\":\"BIG \xC3\x84 ROLLO\"", "\"name\":\"ESC\\u001b[2J\""), "holds a control"},
         {with("\"name\":\"BIG \xC3\x84 ROLLO\"", "\"name\":\"\""), "\"name\" is not 1 to 30"},
         {with("\"name\":\"BIG \xC3\x84 ROLLO\"", "\"name\":\"" + std::string(31, 'A') + "\""),
@@ -217,9 +226,11 @@ TEST(LeagueConfigFile, SaysWhichLineIsWrong) {
         {member + "top 500\n", "it is a number from 1 to 100"},
         {member + "flavour urgent\n", "it is normal, hold, crash, direct or immediate"},
         {member + "member 21:1/102 b.key\n", "a member board lists members"},
-        {"role member\naddress 21:1/101x\n", "line 2 (address): \"21:1/101x\" is not an FTN address"},
+        {"role member\naddress 21:1/101x\n",
+         "line 2 (address): \"21:1/101x\" is not an FTN address"},
         {"role member\naddress 21:1/101\n", "it has no \"outbound\" line"},
-        {"role hub\naddress 21:1/100\noutbound o\ninbound i\nstate s\n", "it has no \"member\" line"},
+        {"role hub\naddress 21:1/100\noutbound o\ninbound i\nstate s\n",
+         "it has no \"member\" line"},
         {"role hub\naddress 21:1/100\noutbound o\ninbound i\nstate s\nmember 21:1/101 a\n"
          "member 21:1/101 b\n",
          "21:1/101 is listed twice"},
@@ -230,8 +241,8 @@ TEST(LeagueConfigFile, SaysWhichLineIsWrong) {
             LeagueConfig::read(files, (dir.path() / "bad.cfg").string());
             ADD_FAILURE() << text << " was read";
         } catch (const DoorFailure& failure) {
-            EXPECT_NE(failure.sysopLine().find(reason), std::string::npos)
-                << text << "\n" << failure.sysopLine();
+            EXPECT_NE(failure.sysopLine().find(reason), std::string::npos) << text << "\n"
+                                                                           << failure.sysopLine();
         }
     }
 }
